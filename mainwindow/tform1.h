@@ -1,0 +1,34 @@
+#pragma once
+
+#include "store/datafiles.h"
+#include "toolkit/tform.h"
+#include "toolkit/ttimer.h"
+
+#include "ui_tform1.h"
+
+// The main window: the message field, the saved-message list and the
+// commands on them, the length displays and the clock.
+class TForm1 : public TForm, public Ui::TForm1
+{
+    Q_OBJECT
+public:
+    explicit TForm1(TApplication *Owner);
+
+    TTimer *Timer1;
+
+    void Edit1Change(TObject *Sender);
+    void Button1Click(TObject *Sender);
+    void Button2Click(TObject *Sender);
+    void Button4Click(TObject *Sender);
+    void Image1Click(TObject *Sender);
+    void Timer1Timer(TObject *Sender);
+};
+
+extern TForm1 *Form1;
+
+// The main window's values: its copy of the length limit and the text that
+// the picture puts in front of the message.
+namespace form1 {
+extern qint32 obmedzenie;
+extern ButtonText textik;
+} // namespace form1

@@ -1,0 +1,54 @@
+#include "toolkit/fonts.h"
+
+namespace fonts {
+namespace {
+
+struct Mapping
+{
+    const char *face;
+    const char *families[2];
+    QFont::StyleHint hint;
+};
+
+// Liberation Sans keeps the narrow set of the old sans faces, so the
+// captions fit their buttons; DejaVu Sans is wider, like Tahoma.
+// Liberation Serif has the Central European letters the "CE" face stood for.
+constexpr Mapping kMappings[] = {
+    {"MS Sans Serif", {"Liberation Sans", "DejaVu Sans"}, QFont::SansSerif},
+    {"Tahoma", {"DejaVu Sans", "Liberation Sans"}, QFont::SansSerif},
+    {"Times New Roman", {"Liberation Serif", "DejaVu Serif"}, QFont::Serif},
+    {"Times New Roman CE", {"Liberation Serif", "DejaVu Serif"}, QFont::Serif},
+};
+
+const Mapping *find(const QString &face)
+{
+    for (const Mapping &m : kMappings) {
+        if (face.compare(QLatin1String(m.face), Qt::CaseInsensitive) == 0)
+            return &m;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+QStringList familiesFor(const QString &face)
+{
+    if (const Mapping *m = find(face))
+        return {QString::fromLatin1(m->families[0]), QString::fromLatin1(m->families[1])};
+    return {face};
+}
+
+QFont designFont(const QString &face, int pixelHeight, bool bold, bool italic)
+{
+    QFont font;
+    font.setFamilies(familiesFor(face));
+    if (const Mapping *m = find(face))
+        font.setStyleHint(m->hint);
+    if (pixelHeight > 0)
+        font.setPixelSize(pixelHeight);
+    font.setBold(bold);
+    font.setItalic(italic);
+    return font;
+}
+
+} // namespace fonts

@@ -1,0 +1,128 @@
+#include "toolkit/tapplication.h"
+
+#include "toolkit/tform.h"
+
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QMessageBox>
+
+TApplication *Application = nullptr;
+
+TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv)
+{
+    Application = this;
+    setQuitOnLastWindowClosed(false);
+    installEventFilter(this);
+    connect(this, &QApplication::focusChanged, this, [](QWidget *, QWidget *now) {
+        if (now) {
+            if (auto *form = qobject_cast<TForm *>(now->window()))
+                form->updateDefaultLook(now);
+        }
+    });
+}
+
+TApplication::~TApplication()
+{
+    // The windows go before the application, the last created first.
+    while (!m_forms.isEmpty())
+        delete m_forms.takeLast();
+    if (Application == this)
+        Application = nullptr;
+}
+
+void TApplication::Initialize()
+{
+}
+
+void TApplication::setTitle(const QString &title)
+{
+    if (title == m_title)
+        return;
+    m_title = title;
+    if (TForm *main = mainForm())
+        main->setWindowIconText(title);
+}
+
+void TApplication::addForm(TForm *form)
+{
+    m_forms.append(form);
+    if (form == mainForm())
+        form->setWindowIconText(m_title);
+}
+
+void TApplication::Run()
+{
+    if (TForm *main = mainForm()) {
+        main->show();
+        main->activateWindow();
+        exec();
+    }
+}
+
+QString TApplication::exceptionText(const QString &message)
+{
+    if (!message.isEmpty() && message.back() > u'.')
+        return message + u'.';
+    return message;
+}
+
+void TApplication::ShowException(const Exception &e)
+{
+    TActivationKeeper keeper;
+    QWidget *parent = activeModalWidget();
+    if (!parent)
+        parent = activeWindow();
+    QMessageBox box(QMessageBox::Critical, m_title, exceptionText(e.message()), QMessageBox::Ok, parent);
+    box.exec();
+}
+
+void TApplication::formActivated(TForm *form)
+{
+    if (m_focusedForm == form)
+        return;
+    m_focusedForm = form;
+    Q_EMIT form->activated();
+}
+
+bool TApplication::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride)
+        return QApplication::eventFilter(watched, event);
+
+    auto *widget = qobject_cast<QWidget *>(watched);
+    if (!widget)
+        return false;
+    // Decide once, where the key first arrives: at the focused control, or
+    // at the window itself when no control has the focus.
+    QWidget *focus = focusWidget();
+    if (focus ? widget != focus : !widget->isWindow())
+        return false;
+    if (qobject_cast<QMenuBar *>(widget))
+        return false; // the menu bar's own navigation
+    auto *form = qobject_cast<TForm *>(widget->window());
+    if (!form)
+        return false;
+    auto *key = static_cast<QKeyEvent *>(event);
+    return type == QEvent::KeyPress ? form->keyPress(key) : form->shortcutOverride(key);
+}
+
+TActivationKeeper::TActivationKeeper()
+    : m_window(QApplication::activeWindow()),
+      m_focus(QApplication::focusWidget()),
+      m_focusedForm(Application ? Application->focusedForm() : nullptr)
+{
+}
+
+TActivationKeeper::~TActivationKeeper()
+{
+    // The window under the modal one is the program's focused window again
+    // before it is activated, so its activation is no new one.
+    if (Application && m_focusedForm)
+        Application->setFocusedForm(m_focusedForm);
+    if (m_window) {
+        m_window->activateWindow();
+        if (m_focus)
+            m_focus->setFocus(Qt::ActiveWindowFocusReason);
+    }
+}

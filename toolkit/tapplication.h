@@ -1,0 +1,110 @@
+#pragma once
+
+#include "toolkit/exceptions.h"
+
+#include <QApplication>
+#include <QList>
+#include <QPointer>
+
+#include <new>
+#include <utility>
+
+class TForm;
+
+// The program's application object: its title (the task-bar text, which is
+// the main window's icon name, and the caption of the error box), its
+// windows, the message loop and the error box.
+class TApplication : public QApplication
+{
+    Q_OBJECT
+public:
+    TApplication(int &argc, char **argv);
+    ~TApplication() override;
+
+    void Initialize();
+
+    QString title() const { return m_title; }
+    void setTitle(const QString &title);
+
+    // Creates a window of class T into reference. The reference names the
+    // window while its constructor runs, and is null again if the
+    // constructor throws. The first window created is the main window.
+    template <class T>
+    void CreateForm(T *&reference);
+
+    // Shows the main window and runs the message loop until it closes.
+    void Run();
+
+    // The error box: the error icon, one OK button, the title of the moment
+    // as caption, and the message with a full stop added when its last
+    // character sorts after ".".
+    void ShowException(const Exception &e);
+    static QString exceptionText(const QString &message);
+
+    // Runs f; an Exception escaping it is shown in the error box.
+    template <class F>
+    static void guard(F &&f);
+
+    TForm *mainForm() const { return m_forms.isEmpty() ? nullptr : m_forms.first(); }
+    const QList<TForm *> &forms() const { return m_forms; }
+
+    // The window the program last knew as its focused one.
+    TForm *focusedForm() const { return m_focusedForm; }
+    void setFocusedForm(TForm *form) { m_focusedForm = form; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    friend class TForm;
+    void addForm(TForm *form);
+    void formActivated(TForm *form);
+
+    QString m_title;
+    QList<TForm *> m_forms;
+    QPointer<TForm> m_focusedForm;
+};
+
+extern TApplication *Application;
+
+// Keeps which window is active and which control has the focus, and gives
+// both back when it goes out of scope: around a modal window, which the
+// platform does not always hand back by itself.
+class TActivationKeeper
+{
+public:
+    TActivationKeeper();
+    ~TActivationKeeper();
+
+private:
+    QPointer<QWidget> m_window;
+    QPointer<QWidget> m_focus;
+    QPointer<TForm> m_focusedForm;
+};
+
+template <class T>
+void TApplication::CreateForm(T *&reference)
+{
+    void *memory = ::operator new(sizeof(T));
+    reference = static_cast<T *>(memory);
+    T *form = nullptr;
+    try {
+        form = new (memory) T(this);
+    } catch (...) {
+        reference = nullptr;
+        ::operator delete(memory);
+        throw;
+    }
+    addForm(form);
+}
+
+template <class F>
+void TApplication::guard(F &&f)
+{
+    try {
+        std::forward<F>(f)();
+    } catch (const Exception &e) {
+        if (Application)
+            Application->ShowException(e);
+    }
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "toolkit/fonts.h"
+
+#include <QColor>
+#include <QPalette>
+#include <QString>
+#include <QWidget>
+
+// What every control adds to the Qt widget beneath it, set from the window
+// designs (resources/*.ui):
+// - a hint that is shown as the tooltip only while the control's own
+//   showHint switch is on (also while the control is disabled);
+// - a design font: face, pixel height, style and colour.
+template <class Base>
+class TControl : public Base
+{
+public:
+    using Base::Base;
+
+    QString hint() const { return m_hint; }
+    void setHint(const QString &hint)
+    {
+        m_hint = hint;
+        updateToolTip();
+    }
+
+    bool showHint() const { return m_showHint; }
+    void setShowHint(bool on)
+    {
+        if (m_showHint == on)
+            return;
+        m_showHint = on;
+        updateToolTip();
+    }
+
+    void setFontName(const QString &face)
+    {
+        m_face = face;
+        applyFont();
+    }
+    void setFontHeight(int pixels)
+    {
+        m_height = pixels;
+        applyFont();
+    }
+    void setFontBold(bool bold)
+    {
+        m_bold = bold;
+        applyFont();
+    }
+    void setFontItalic(bool italic)
+    {
+        m_italic = italic;
+        applyFont();
+    }
+    QColor fontColor() const { return this->palette().color(QPalette::WindowText); }
+    void setFontColor(const QColor &color)
+    {
+        QPalette p = this->palette();
+        p.setColor(QPalette::WindowText, color);
+        p.setColor(QPalette::Text, color);
+        this->setPalette(p);
+    }
+
+private:
+    void updateToolTip() { this->setToolTip(m_showHint ? m_hint : QString()); }
+
+    void applyFont()
+    {
+        if (!m_face.isEmpty())
+            this->setFont(fonts::designFont(m_face, m_height, m_bold, m_italic));
+    }
+
+    QString m_hint;
+    bool m_showHint = false;
+    QString m_face;
+    int m_height = 0;
+    bool m_bold = false;
+    bool m_italic = false;
+};

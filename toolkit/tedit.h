@@ -1,0 +1,50 @@
+#pragma once
+
+#include "toolkit/tcontrol.h"
+
+#include <QLineEdit>
+
+class QValidator;
+
+// A one-line edit field.
+//
+// - maxLength() is the program's limit on what the user enters: a positive N
+//   lets the user type or paste at most N characters, 0 or less means the
+//   field's own maximum (kMaximumLength). Unlike QLineEdit's limit it never
+//   cuts text: what the program puts in with setText() stays whole, and text
+//   longer than a new limit stays too; the user can then only remove.
+// - Text entering the field keeps to the code page: a character outside it
+//   becomes "?", and a line break becomes one blank.
+// - setText() with the text the field holds already does nothing at all.
+// - The whole text is selected when the focus comes from another control,
+//   other than by a mouse click.
+class TEdit : public TControl<QLineEdit>
+{
+    Q_OBJECT
+public:
+    // The longest text a user can enter when no limit is set. QLineEdit lays
+    // out its whole text again on every key: about 12 ms a key at 32,766
+    // characters with the repaint and 60 ms at 200,000, so 65,535 keeps the
+    // field responsive while leaving room far beyond any message.
+    static constexpr int kMaximumLength = 65535;
+
+    explicit TEdit(QWidget *parent = nullptr);
+
+    void setText(const QString &text);
+
+    int maxLength() const { return m_maxLength; }
+    void setMaxLength(int length);
+
+    // The number of characters a user may reach by typing or pasting.
+    int entryLimit() const { return m_maxLength > 0 ? m_maxLength : kMaximumLength; }
+
+protected:
+    void focusInEvent(QFocusEvent *event) override;
+
+private:
+    friend class TEditValidator;
+
+    QString m_previous; // the text before the change being validated
+    int m_maxLength = 0;
+    bool m_settingText = false;
+};

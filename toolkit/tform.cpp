@@ -1,0 +1,273 @@
+#include "toolkit/tform.h"
+
+#include "toolkit/tbutton.h"
+
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QLayout>
+#include <QMenuBar>
+#include <QScreen>
+
+namespace {
+
+// Our own exit code for the modal loop, so that it can tell a result from
+// the application ending underneath it.
+constexpr int kResultSet = 1;
+
+bool isPlainKey(const QKeyEvent *event)
+{
+    return (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
+bool isAltLetter(const QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+    if (mods != Qt::AltModifier)
+        return false;
+    const int key = event->key();
+    return key <= 0xFFFF && QChar(key).isLetterOrNumber();
+}
+
+QChar letterOf(const QKeyEvent *event)
+{
+    const int key = event->key();
+    return key <= 0xFFFF ? QChar(key) : QChar();
+}
+
+} // namespace
+
+TForm::TForm(QWidget *parent) : TControl<QMainWindow>(parent)
+{
+    setAttribute(Qt::WA_DeleteOnClose, false);
+}
+
+TForm::~TForm() = default;
+
+void TForm::setBorderIcons(const QString &icons)
+{
+    const QStringList names = icons.split(u',', Qt::SkipEmptyParts);
+    Qt::WindowFlags flags = Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    flags |= names.isEmpty() ? Qt::Dialog : Qt::Window;
+    for (const QString &name : names) {
+        const QString n = name.trimmed();
+        if (n == u"biSystemMenu")
+            flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+        else if (n == u"biMinimize")
+            flags |= Qt::WindowMinimizeButtonHint;
+        else if (n == u"biMaximize")
+            flags |= Qt::WindowMaximizeButtonHint;
+    }
+    setWindowFlags(flags);
+}
+
+void TForm::setCaption(const QString &caption)
+{
+    if (caption == windowTitle())
+        return;
+    setWindowTitle(caption);
+}
+
+void TForm::setModalResult(int result)
+{
+    m_modalResult = result;
+    if (result != mrNone && m_loop)
+        m_loop->exit(kResultSet);
+}
+
+void TForm::Close()
+{
+    close();
+}
+
+void TForm::closeEvent(QCloseEvent *event)
+{
+    if (m_loop) {
+        // A window shown modally is only hidden, by its modal loop.
+        event->ignore();
+        setModalResult(mrCancel);
+        return;
+    }
+    QMainWindow::closeEvent(event);
+    if (Application && Application->mainForm() == this)
+        Application->quit();
+}
+
+int TForm::ShowModal()
+{
+    TActivationKeeper keeper;
+    m_modalResult = mrNone;
+    setWindowModality(Qt::ApplicationModal);
+    show();
+    raise();
+    activateWindow();
+
+    QEventLoop loop;
+    m_loop = &loop;
+    for (;;) {
+        if (loop.exec(QEventLoop::DialogExec) != kResultSet) {
+            m_modalResult = mrCancel; // the application is ending
+            break;
+        }
+        if (m_modalResult != mrNone)
+            break;
+    }
+    m_loop = nullptr;
+    const int result = m_modalResult;
+    hide();
+    setWindowModality(Qt::NonModal);
+    return result;
+}
+
+void TForm::setVisible(bool visible)
+{
+    if (visible && !isVisible()) {
+        if (!m_shownBefore)
+            prepareFirstShow();
+        else if (m_lastFocus)
+            m_lastFocus->setFocus(Qt::ActiveWindowFocusReason);
+    }
+    if (!visible && isVisible()) {
+        QWidget *focus = focusWidget();
+        if (focus && focus->window() == this)
+            m_lastFocus = focus;
+    }
+    QMainWindow::setVisible(visible);
+}
+
+void TForm::prepareFirstShow()
+{
+    m_shownBefore = true;
+
+    if (QWidget *client = centralWidget()) {
+        if (m_clientSize.isValid())
+            client->setFixedSize(m_clientSize);
+    }
+    // The menu bar keeps the desktop's menu font, not the window's.
+    if (QMenuBar *bar = findChild<QMenuBar *>(QString(), Qt::FindDirectChildrenOnly))
+        bar->setFont(QApplication::font(bar));
+    if (layout())
+        layout()->setSizeConstraint(QLayout::SetFixedSize);
+    ensurePolished();
+    if (layout())
+        layout()->activate();
+
+    // Centred on the screen, in whole pixels, never off its top left.
+    if (QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->geometry();
+        const QSize size = frameGeometry().size().expandedTo(this->size());
+        move(area.x() + std::max(0, (area.width() - size.width()) / 2),
+             area.y() + std::max(0, (area.height() - size.height()) / 2));
+    }
+
+    QWidget *first = nullptr;
+    if (!m_activeControlName.isEmpty())
+        first = findChild<QWidget *>(m_activeControlName);
+    if (!first) {
+        // The first control in tab order that takes the focus.
+        QWidget *w = this;
+        do {
+            w = w->nextInFocusChain();
+            if (w->window() == this && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled()
+                && !w->isHidden() && w->isVisibleTo(this)) {
+                first = w;
+                break;
+            }
+        } while (w != this);
+    }
+    if (first)
+        first->setFocus(Qt::OtherFocusReason);
+}
+
+bool TForm::event(QEvent *event)
+{
+    if (event->type() == QEvent::WindowActivate && Application)
+        Application->formActivated(this);
+    return QMainWindow::event(event);
+}
+
+TButton *TForm::defaultButton() const
+{
+    const QList<TButton *> buttons = findChildren<TButton *>();
+    for (TButton *b : buttons) {
+        if (b->defaultButton())
+            return b;
+    }
+    return nullptr;
+}
+
+TButton *TForm::cancelButton() const
+{
+    const QList<TButton *> buttons = findChildren<TButton *>();
+    for (TButton *b : buttons) {
+        if (b->cancelButton())
+            return b;
+    }
+    return nullptr;
+}
+
+TButton *TForm::buttonFor(QChar letter) const
+{
+    if (letter.isNull())
+        return nullptr;
+    const QChar wanted = letter.toUpper();
+    const QList<TButton *> buttons = findChildren<TButton *>();
+    for (TButton *b : buttons) {
+        if (b->isEnabled() && b->isVisible() && b->accelerator().toUpper() == wanted)
+            return b;
+    }
+    return nullptr;
+}
+
+bool TForm::shortcutOverride(QKeyEvent *event)
+{
+    // Alt with a letter belongs to the buttons' accelerators, never to a
+    // shortcut of Qt's own.
+    if (isAltLetter(event)) {
+        event->accept();
+        return true;
+    }
+    return false;
+}
+
+bool TForm::keyPress(QKeyEvent *event)
+{
+    const int key = event->key();
+    QWidget *focus = QApplication::focusWidget();
+    auto *focusedButton = qobject_cast<TButton *>(focus);
+
+    if (key == Qt::Key_Escape && isPlainKey(event)) {
+        if (TButton *b = cancelButton())
+            b->press();
+        return true;
+    }
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && isPlainKey(event)) {
+        if (focusedButton)
+            focusedButton->press();
+        else if (TButton *b = defaultButton())
+            b->press();
+        return true;
+    }
+    if (isAltLetter(event)) {
+        if (TButton *b = buttonFor(letterOf(event)))
+            b->press();
+        return true;
+    }
+    if (focusedButton && (event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) == Qt::NoModifier) {
+        if (TButton *b = buttonFor(letterOf(event))) {
+            b->press();
+            return true;
+        }
+    }
+    return false;
+}
+
+void TForm::updateDefaultLook(QWidget *focus)
+{
+    // The focused button is drawn as the default one; with the focus
+    // elsewhere, the default button is.
+    auto *focused = qobject_cast<TButton *>(focus);
+    const QList<TButton *> buttons = findChildren<TButton *>();
+    for (TButton *b : buttons)
+        b->setDefault(focused ? b == focused : b->defaultButton());
+}

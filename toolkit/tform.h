@@ -1,0 +1,103 @@
+#pragma once
+
+#include "toolkit/tcontrol.h"
+#include "toolkit/tobject.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+class QEventLoop;
+class QKeyEvent;
+class TButton;
+
+// A window of the program: a fixed-size client area (below the menu bar,
+// when the window has one) holding the controls of its design.
+//
+// - Placed in the centre of the screen at its first showing and where it was
+//   left at later ones; each showing gives the focus back to the control
+//   that had it when the window was last hidden (the first showing: the
+//   active control, else the first control in tab order).
+// - Keyboard: Escape presses the cancel button; Enter presses the focused
+//   button, else the default button; Alt with a button's accelerator letter
+//   presses it, and so does the bare letter while a button has the focus.
+//   A disabled button takes none of them. The keys are the window's even
+//   when no button takes them, so they never reach the field as text.
+// - ShowModal() shows the window over the others and returns its modal
+//   result once a button or close() sets one.
+class TForm : public TControl<QMainWindow>
+{
+    Q_OBJECT
+public:
+    explicit TForm(QWidget *parent = nullptr);
+    ~TForm() override;
+
+    // The design's properties.
+    void setClientWidth(int width) { m_clientSize.setWidth(width); }
+    void setClientHeight(int height) { m_clientSize.setHeight(height); }
+    QSize clientSize() const { return m_clientSize; }
+    // "biSystemMenu", "biMinimize", joined by commas; none for a dialog.
+    void setBorderIcons(const QString &icons);
+    void setActiveControl(const QString &name) { m_activeControlName = name; }
+    // The window's font colour serves only controls that draw their text in
+    // the platform's own colours (the buttons), so it shows nowhere.
+    void setFontColor(const QColor &color) { m_fontColor = color; }
+
+    // The caption; setting the one it shows does nothing.
+    void setCaption(const QString &caption);
+    QString caption() const { return windowTitle(); }
+
+    int ShowModal();
+    void Close();
+    int ModalResult() const { return m_modalResult; }
+    void setModalResult(int result);
+    bool isShownModally() const { return m_loop != nullptr; }
+
+    TButton *defaultButton() const;
+    TButton *cancelButton() const;
+
+    // Keys meant for this window, seen before the focused control sees them.
+    // True when the window took the key.
+    bool keyPress(QKeyEvent *event);
+    bool shortcutOverride(QKeyEvent *event);
+
+    void setVisible(bool visible) override;
+
+Q_SIGNALS:
+    // The window became the program's focused window while the program's
+    // record of its focused window named no window or another one.
+    void activated();
+
+protected:
+    bool event(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+    // Runs handler(sender) on signal, showing an error that escapes it in
+    // the error box.
+    template <class Sender, class Signal, class Form>
+    void bind(Sender *sender, Signal signal, Form *form, void (Form::*handler)(TObject *));
+
+private:
+    friend class TApplication;
+
+    void prepareFirstShow();
+    void updateDefaultLook(QWidget *focus);
+    TButton *buttonFor(QChar letter) const;
+
+    QSize m_clientSize;
+    QString m_activeControlName;
+    QColor m_fontColor;
+    bool m_shownBefore = false;
+    QPointer<QWidget> m_lastFocus;
+    int m_modalResult = mrNone;
+    QEventLoop *m_loop = nullptr;
+};
+
+#include "toolkit/tapplication.h"
+
+template <class Sender, class Signal, class Form>
+void TForm::bind(Sender *sender, Signal signal, Form *form, void (Form::*handler)(TObject *))
+{
+    connect(sender, signal, form, [form, handler, sender] {
+        TApplication::guard([&] { (form->*handler)(sender); });
+    });
+}

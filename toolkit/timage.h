@@ -1,0 +1,20 @@
+#pragma once
+
+#include "toolkit/tcontrol.h"
+
+#include <QLabel>
+
+// A picture drawn at its own size at the top left of the control. A click
+// (press and release of the left button over it) raises clicked().
+class TImage : public TControl<QLabel>
+{
+    Q_OBJECT
+public:
+    explicit TImage(QWidget *parent = nullptr);
+
+Q_SIGNALS:
+    void clicked();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
+};

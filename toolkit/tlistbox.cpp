@@ -1,0 +1,76 @@
+#include "toolkit/tlistbox.h"
+
+#include <QGuiApplication>
+#include <QItemSelectionModel>
+#include <QStringListModel>
+#include <QStyledItemDelegate>
+
+namespace {
+
+class FixedHeightDelegate : public QStyledItemDelegate
+{
+public:
+    FixedHeightDelegate(const TListBox *list) : QStyledItemDelegate(const_cast<TListBox *>(list)), m_list(list) {}
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setHeight(m_list->itemHeight());
+        return size;
+    }
+
+private:
+    const TListBox *m_list;
+};
+
+QStringListModel *newModel(QObject *parent)
+{
+    return new QStringListModel(parent);
+}
+
+} // namespace
+
+TListBox::TListBox(QWidget *parent)
+    : TControl<QListView>(parent), Items(new TStrings(newModel(this))), m_model(Items->model())
+{
+    setModel(m_model);
+    setUniformItemSizes(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setItemDelegate(new FixedHeightDelegate(this));
+    setTextElideMode(Qt::ElideNone);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+
+    connect(this, &QAbstractItemView::pressed, this, [this] { Q_EMIT userClicked(); });
+    // A mouse press raises the click; a selection made from the keyboard
+    // raises it through the selection model. A model reset clears the
+    // selection without either.
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (!(QGuiApplication::mouseButtons() & Qt::LeftButton) && itemIndex() >= 0)
+            Q_EMIT userClicked();
+    });
+}
+
+TListBox::~TListBox()
+{
+    delete Items;
+}
+
+void TListBox::setItemHeight(int pixels)
+{
+    if (m_itemHeight == pixels)
+        return;
+    m_itemHeight = pixels;
+    scheduleDelayedItemsLayout();
+}
+
+bool TListBox::selected(int index) const
+{
+    return selectionModel()->isRowSelected(index, QModelIndex());
+}
+
+int TListBox::itemIndex() const
+{
+    const QModelIndexList rows = selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "toolkit/tcontrol.h"
+#include "toolkit/tstrings.h"
+
+#include <QListView>
+
+class QStringListModel;
+
+// A list of one-line texts with one selected item at most. Items is the
+// list's content; every row has the same height (itemHeight), which also
+// lets the view lay out a hundred thousand items at once.
+class TListBox : public TControl<QListView>
+{
+    Q_OBJECT
+public:
+    explicit TListBox(QWidget *parent = nullptr);
+    ~TListBox() override;
+
+    TStrings *const Items;
+
+    int itemHeight() const { return m_itemHeight; }
+    void setItemHeight(int pixels);
+
+    bool selected(int index) const;
+    int itemIndex() const; // the selected item, or -1
+
+Q_SIGNALS:
+    // The user made or changed the selection, by mouse or keyboard.
+    void userClicked();
+
+private:
+    QStringListModel *m_model;
+    int m_itemHeight = 13;
+};

@@ -1,0 +1,61 @@
+#include "toolkit/ttimer.h"
+
+#include <QTime>
+
+namespace {
+// A short interval is a request to follow the clock as closely as it
+// changes: anything below this counts as one.
+constexpr int kSecond = 1000;
+} // namespace
+
+TTimer::TTimer(QObject *parent) : QObject(parent)
+{
+    connect(&m_timer, &QTimer::timeout, this, &TTimer::tick);
+    restart();
+}
+
+void TTimer::setInterval(int milliseconds)
+{
+    if (m_interval == milliseconds)
+        return;
+    m_interval = milliseconds;
+    restart();
+}
+
+void TTimer::setEnabled(bool on)
+{
+    if (m_enabled == on)
+        return;
+    m_enabled = on;
+    restart();
+}
+
+int TTimer::msToNextSecond(int millisecond)
+{
+    // One millisecond past the change, so a tick never lands just before it.
+    return kSecond - millisecond + 1;
+}
+
+void TTimer::restart()
+{
+    m_timer.stop();
+    if (!m_enabled || m_interval <= 0)
+        return;
+    if (m_interval < kSecond) {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setSingleShot(true);
+        // The first tick comes as soon as the event loop runs.
+        m_timer.start(0);
+    } else {
+        m_timer.setTimerType(Qt::CoarseTimer);
+        m_timer.setSingleShot(false);
+        m_timer.start(m_interval);
+    }
+}
+
+void TTimer::tick()
+{
+    if (m_interval < kSecond)
+        m_timer.start(msToNextSecond(QTime::currentTime().msec()));
+    Q_EMIT timer();
+}
