@@ -50,6 +50,13 @@ void TApplication::addForm(TForm *form)
         form->setWindowIconText(m_title);
 }
 
+void TApplication::removeForm(TForm *form)
+{
+    m_forms.removeAll(form);
+    if (m_focusedForm == form)
+        m_focusedForm = nullptr;
+}
+
 void TApplication::Run()
 {
     if (TForm *main = mainForm()) {
@@ -118,7 +125,7 @@ TActivationKeeper::~TActivationKeeper()
 {
     // The window under the modal one is the program's focused window again
     // before it is activated, so its activation is no new one.
-    if (Application && m_focusedForm)
+    if (Application && Application->forms().contains(m_focusedForm))
         Application->setFocusedForm(m_focusedForm);
     if (m_window) {
         m_window->activateWindow();

@@ -58,11 +58,12 @@ protected:
 private:
     friend class TForm;
     void addForm(TForm *form);
+    void removeForm(TForm *form);
     void formActivated(TForm *form);
 
     QString m_title;
     QList<TForm *> m_forms;
-    QPointer<TForm> m_focusedForm;
+    TForm *m_focusedForm = nullptr; // cleared when the window goes
 };
 
 extern TApplication *Application;
@@ -79,7 +80,7 @@ public:
 private:
     QPointer<QWidget> m_window;
     QPointer<QWidget> m_focus;
-    QPointer<TForm> m_focusedForm;
+    TForm *m_focusedForm;
 };
 
 template <class T>

@@ -42,7 +42,11 @@ TForm::TForm(QWidget *parent) : TControl<QMainWindow>(parent)
     setAttribute(Qt::WA_DeleteOnClose, false);
 }
 
-TForm::~TForm() = default;
+TForm::~TForm()
+{
+    if (Application)
+        Application->removeForm(this);
+}
 
 void TForm::setBorderIcons(const QString &icons)
 {
@@ -139,14 +143,14 @@ void TForm::prepareFirstShow()
 {
     m_shownBefore = true;
 
-    if (QWidget *client = centralWidget()) {
-        if (m_clientSize.isValid())
-            client->setFixedSize(m_clientSize);
-    }
+    QWidget *client = centralWidget();
+    const bool fixed = client && m_clientSize.isValid();
+    if (fixed)
+        client->setFixedSize(m_clientSize);
     // The menu bar keeps the desktop's menu font, not the window's.
     if (QMenuBar *bar = findChild<QMenuBar *>(QString(), Qt::FindDirectChildrenOnly))
         bar->setFont(QApplication::font(bar));
-    if (layout())
+    if (fixed && layout())
         layout()->setSizeConstraint(QLayout::SetFixedSize);
     ensurePolished();
     if (layout())

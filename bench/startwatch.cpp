@@ -1,0 +1,456 @@
+// startwatch: times a program from its start to its first top-level window
+// being shown and painted, then reads how much memory the program holds.
+//
+//   startwatch [-C dir] [-t seconds] [-s settle_ms] [-v] [--] program [args...]
+//
+// It connects to the X server named by DISPLAY and listens on the root window
+// for new top-level windows (SubstructureNotify). Every window created there,
+// apart from override-redirect ones (tooltips, menus), gets a DAMAGE object at
+// once, so the first drawing into it is reported. Then it forks, and the child
+// changes to the working folder, takes the time and execs the program.
+//
+// The first damage of a mapped window that belongs to the child (its
+// _NET_WM_PID, when set, must be the child's) is the moment the window is
+// painted. After a settle time the child's VmRSS and VmHWM are read from
+// /proc, the child is ended (SIGTERM, then SIGKILL) and one line is printed:
+//
+//   map_ms=37.12 paint_ms=41.80 rss_kb=27456 hwm_kb=27460
+//
+// Times are milliseconds from just before exec. The child's own output goes
+// to standard error. On failure the line is not printed, a message goes to
+// standard error and the exit status is not 0.
+
+#include <xcb/damage.h>
+#include <xcb/xcb.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <map>
+#include <poll.h>
+#include <string>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+bool verbose = false;
+
+double nowMs()
+{
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+void fail(const char *fmt, const char *arg = "")
+{
+    std::fprintf(stderr, "startwatch: ");
+    std::fprintf(stderr, fmt, arg);
+    std::fprintf(stderr, "\n");
+}
+
+void usage()
+{
+    std::fprintf(stderr,
+                 "usage: startwatch [-C dir] [-t seconds] [-s settle_ms] [-v] [--] "
+                 "program [args...]\n");
+}
+
+struct Window
+{
+    bool mapped = false;
+    double mapMs = 0;
+    xcb_damage_damage_t damage = 0;
+};
+
+struct Child
+{
+    volatile pid_t pid = -1;
+    volatile sig_atomic_t reaped = false;
+    int status = 0;
+
+    // True once the child has ended (and was reaped).
+    bool ended()
+    {
+        if (reaped)
+            return true;
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            reaped = true;
+        return reaped;
+    }
+
+    void end()
+    {
+        if (pid <= 0 || ended())
+            return;
+        kill(pid, SIGTERM);
+        for (int i = 0; i < 100 && !ended(); ++i)
+            usleep(10 * 1000);
+        if (!ended()) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            reaped = true;
+        }
+    }
+};
+
+Child child;
+
+void onSignal(int sig)
+{
+    if (child.pid > 0 && !child.reaped) {
+        kill(child.pid, SIGKILL);
+        waitpid(child.pid, nullptr, 0);
+    }
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+// One value in kB from /proc/PID/status, or -1.
+long statusKb(pid_t pid, const char *key)
+{
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/status", int(pid));
+    FILE *f = std::fopen(path, "r");
+    if (!f)
+        return -1;
+    char line[256];
+    long value = -1;
+    const size_t keyLen = std::strlen(key);
+    while (std::fgets(line, sizeof line, f)) {
+        if (std::strncmp(line, key, keyLen) == 0 && line[keyLen] == ':') {
+            value = std::strtol(line + keyLen + 1, nullptr, 10);
+            break;
+        }
+    }
+    std::fclose(f);
+    return value;
+}
+
+xcb_atom_t internAtom(xcb_connection_t *c, const char *name)
+{
+    xcb_intern_atom_reply_t *r = xcb_intern_atom_reply(
+        c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
+    xcb_atom_t atom = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(r);
+    return atom;
+}
+
+// The window's _NET_WM_PID, 0 when it has none.
+uint32_t windowPid(xcb_connection_t *c, xcb_window_t w, xcb_atom_t netWmPid)
+{
+    xcb_get_property_reply_t *r = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, w, netWmPid, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+    uint32_t pid = 0;
+    if (r && r->format == 32 && xcb_get_property_value_length(r) >= 4)
+        std::memcpy(&pid, xcb_get_property_value(r), 4);
+    std::free(r);
+    return pid;
+}
+
+bool readAll(int fd, void *buf, size_t size)
+{
+    char *p = static_cast<char *>(buf);
+    while (size > 0) {
+        ssize_t n = read(fd, p, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const char *dir = nullptr;
+    double timeoutS = 10;
+    int settleMs = 300;
+
+    int opt;
+    while ((opt = getopt(argc, argv, "+C:t:s:vh")) != -1) {
+        switch (opt) {
+        case 'C': dir = optarg; break;
+        case 't': timeoutS = std::atof(optarg); break;
+        case 's': settleMs = std::atoi(optarg); break;
+        case 'v': verbose = true; break;
+        default: usage(); return 64;
+        }
+    }
+    if (optind >= argc || timeoutS <= 0 || settleMs < 0) {
+        usage();
+        return 64;
+    }
+    char **program = argv + optind;
+    // A program named by a relative path is found from here, not from the
+    // working folder it is started in.
+    std::string programPath = program[0];
+    if (programPath.find('/') != std::string::npos) {
+        if (char *full = realpath(program[0], nullptr)) {
+            programPath = full;
+            std::free(full);
+        }
+    }
+
+    int screenNumber = 0;
+    xcb_connection_t *c = xcb_connect(nullptr, &screenNumber);
+    if (xcb_connection_has_error(c)) {
+        const char *display = std::getenv("DISPLAY");
+        fail("cannot connect to the X server %s", display ? display : "(DISPLAY unset)");
+        return 69;
+    }
+    fcntl(xcb_get_file_descriptor(c), F_SETFD, FD_CLOEXEC);
+
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
+    for (int i = 0; i < screenNumber && it.rem; ++i)
+        xcb_screen_next(&it);
+    const xcb_window_t root = it.data->root;
+
+    const xcb_query_extension_reply_t *damageExt = xcb_get_extension_data(c, &xcb_damage_id);
+    if (!damageExt || !damageExt->present) {
+        fail("the X server has no DAMAGE extension");
+        return 69;
+    }
+    const uint8_t damageNotify = damageExt->first_event + XCB_DAMAGE_NOTIFY;
+    std::free(xcb_damage_query_version_reply(
+        c, xcb_damage_query_version(c, XCB_DAMAGE_MAJOR_VERSION, XCB_DAMAGE_MINOR_VERSION),
+        nullptr));
+
+    const xcb_atom_t netWmPid = internAtom(c, "_NET_WM_PID");
+
+    const uint32_t rootMask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    if (xcb_generic_error_t *e = xcb_request_check(
+            c, xcb_change_window_attributes_checked(c, root, XCB_CW_EVENT_MASK, &rootMask))) {
+        std::free(e);
+        fail("cannot listen on the root window");
+        return 69;
+    }
+
+    // The child writes the time just before exec, then either nothing (the
+    // pipe closes on exec) or the errno of a failed chdir or exec.
+    int pipeFds[2];
+    if (pipe2(pipeFds, O_CLOEXEC) != 0) {
+        fail("pipe: %s", std::strerror(errno));
+        return 71;
+    }
+
+    signal(SIGINT, onSignal);
+    signal(SIGTERM, onSignal);
+    signal(SIGHUP, onSignal);
+
+    const pid_t parentPid = getpid();
+    child.pid = fork();
+    if (child.pid < 0) {
+        fail("fork: %s", std::strerror(errno));
+        return 71;
+    }
+    if (child.pid == 0) {
+        close(pipeFds[0]);
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parentPid)
+            _exit(127);
+        signal(SIGINT, SIG_DFL);
+        signal(SIGTERM, SIG_DFL);
+        signal(SIGHUP, SIG_DFL);
+        int failure[2] = {0, 0}; // the step that failed (1 chdir, 2 exec), errno
+        if (dir && chdir(dir) != 0)
+            failure[0] = 1, failure[1] = errno;
+        const int devNull = open("/dev/null", O_RDONLY);
+        if (devNull >= 0) {
+            dup2(devNull, 0);
+            close(devNull);
+        }
+        dup2(2, 1);
+        const double t0 = nowMs();
+        if (write(pipeFds[1], &t0, sizeof t0) != sizeof t0)
+            _exit(127);
+        if (!failure[0]) {
+            execvp(programPath.c_str(), program);
+            failure[0] = 2, failure[1] = errno;
+        }
+        if (write(pipeFds[1], failure, sizeof failure) != sizeof failure)
+            _exit(127);
+        _exit(127);
+    }
+    close(pipeFds[1]);
+
+    double t0 = 0;
+    int failure[2] = {0, 0};
+    const bool gotT0 = readAll(pipeFds[0], &t0, sizeof t0);
+    const bool failed = gotT0 && readAll(pipeFds[0], failure, sizeof failure);
+    close(pipeFds[0]);
+    if (!gotT0 || failed) {
+        child.end();
+        if (!gotT0)
+            fail("the child ended before exec");
+        else if (failure[0] == 1)
+            std::fprintf(stderr, "startwatch: cannot enter the folder %s: %s\n", dir,
+                         std::strerror(failure[1]));
+        else
+            std::fprintf(stderr, "startwatch: cannot start %s: %s\n", program[0],
+                         std::strerror(failure[1]));
+        return 70;
+    }
+
+    std::map<xcb_window_t, Window> windows;
+    const double deadline = t0 + timeoutS * 1e3;
+    double mapMs = -1;
+    double paintMs = -1;
+    xcb_window_t painted = 0;
+    const int xfd = xcb_get_file_descriptor(c);
+
+    auto handle = [&](xcb_generic_event_t *ev, double at) {
+        const uint8_t type = ev->response_type & 0x7f;
+        switch (type) {
+        case 0: // an error, such as BadWindow for a window that is already gone
+            if (verbose) {
+                auto *e = reinterpret_cast<xcb_generic_error_t *>(ev);
+                std::fprintf(stderr, "%9.2f  X error %d (request %d)\n", at - t0, e->error_code,
+                             e->major_code);
+            }
+            break;
+        case XCB_CREATE_NOTIFY: {
+            auto *e = reinterpret_cast<xcb_create_notify_event_t *>(ev);
+            if (e->parent != root)
+                break;
+            if (verbose)
+                std::fprintf(stderr, "%9.2f  create 0x%x %ux%u%s\n", at - t0, e->window,
+                             e->width, e->height, e->override_redirect ? " override-redirect" : "");
+            if (e->override_redirect)
+                break;
+            Window &w = windows[e->window];
+            w.damage = xcb_generate_id(c);
+            xcb_damage_create(c, w.damage, e->window, XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
+            xcb_flush(c);
+            break;
+        }
+        case XCB_MAP_NOTIFY: {
+            auto *e = reinterpret_cast<xcb_map_notify_event_t *>(ev);
+            if (verbose)
+                std::fprintf(stderr, "%9.2f  map 0x%x%s\n", at - t0, e->window,
+                             e->override_redirect ? " override-redirect" : "");
+            auto w = windows.find(e->window);
+            if (w == windows.end() || e->override_redirect)
+                break;
+            w->second.mapped = true;
+            w->second.mapMs = at;
+            break;
+        }
+        case XCB_UNMAP_NOTIFY: {
+            auto *e = reinterpret_cast<xcb_unmap_notify_event_t *>(ev);
+            auto w = windows.find(e->window);
+            if (w != windows.end())
+                w->second.mapped = false;
+            break;
+        }
+        case XCB_REPARENT_NOTIFY: {
+            // A window taken away from the root is no longer a top-level one.
+            auto *e = reinterpret_cast<xcb_reparent_notify_event_t *>(ev);
+            if (e->parent != root)
+                windows.erase(e->window);
+            break;
+        }
+        case XCB_DESTROY_NOTIFY: {
+            auto *e = reinterpret_cast<xcb_destroy_notify_event_t *>(ev);
+            windows.erase(e->window);
+            break;
+        }
+        default:
+            if (type == damageNotify) {
+                auto *e = reinterpret_cast<xcb_damage_notify_event_t *>(ev);
+                if (verbose)
+                    std::fprintf(stderr, "%9.2f  damage 0x%x %dx%d+%d+%d of %ux%u\n", at - t0,
+                                 e->drawable, e->area.width, e->area.height, e->area.x,
+                                 e->area.y, e->geometry.width, e->geometry.height);
+                if (painted)
+                    break;
+                auto w = windows.find(e->drawable);
+                if (w == windows.end() || !w->second.mapped)
+                    break;
+                const uint32_t pid = windowPid(c, e->drawable, netWmPid);
+                if (pid != 0 && pid != uint32_t(child.pid)) {
+                    windows.erase(w); // another client's window
+                    break;
+                }
+                painted = e->drawable;
+                mapMs = w->second.mapMs - t0;
+                paintMs = at - t0;
+            }
+            break;
+        }
+    };
+
+    // Handles every queued event; false when the connection broke.
+    auto drain = [&]() {
+        while (xcb_generic_event_t *ev = xcb_poll_for_event(c)) {
+            handle(ev, nowMs());
+            std::free(ev);
+        }
+        return !xcb_connection_has_error(c);
+    };
+
+    // Waits for events until the window is painted or until the given time.
+    auto waitUntil = [&](double until, bool stopAtPaint) {
+        for (;;) {
+            if (!drain())
+                return false;
+            if (stopAtPaint && painted)
+                return true;
+            const double left = until - nowMs();
+            if (left <= 0)
+                return true;
+            if (child.ended())
+                return true;
+            pollfd p{xfd, POLLIN, 0};
+            poll(&p, 1, left < 50 ? int(left) + 1 : 50);
+        }
+    };
+
+    if (!waitUntil(deadline, true)) {
+        child.end();
+        fail("lost the connection to the X server");
+        return 69;
+    }
+    if (!painted) {
+        if (child.ended()) {
+            if (WIFEXITED(child.status))
+                std::fprintf(stderr, "startwatch: %s ended with status %d before a window was "
+                                     "painted\n", program[0], WEXITSTATUS(child.status));
+            else
+                std::fprintf(stderr, "startwatch: %s was killed by signal %d before a window "
+                                     "was painted\n", program[0], WTERMSIG(child.status));
+        } else {
+            child.end();
+            std::fprintf(stderr, "startwatch: %s showed no painted window within %g s\n",
+                         program[0], timeoutS);
+        }
+        return 75;
+    }
+
+    // Let the start-up finish, keep reading events, then take the memory.
+    waitUntil(nowMs() + settleMs, false);
+    if (child.ended()) {
+        fail("%s ended during the settle time", program[0]);
+        return 75;
+    }
+    const long rssKb = statusKb(child.pid, "VmRSS");
+    const long hwmKb = statusKb(child.pid, "VmHWM");
+    child.end();
+    xcb_disconnect(c);
+
+    if (verbose)
+        std::fprintf(stderr, "painted window 0x%x\n", painted);
+    std::printf("map_ms=%.2f paint_ms=%.2f rss_kb=%ld hwm_kb=%ld\n", mapMs, paintMs, rssKb,
+                hwmKb);
+    return 0;
+}

@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and starts Počítko in the current folder
+# (its data lives in ./Data).
+set -euo pipefail
+top="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+# shellcheck source=tools/setup.sh
+. "$top/tools/setup.sh"
+
+pocitko_install "${POCITKO_PACKAGES[@]}"
+pocitko_build "$top" "$top/build" Release
+exec "$top/build/pocitko"

@@ -1,0 +1,157 @@
+#include "store/formats.h"
+
+#include "toolkit/codepage.h"
+
+#include <QString>
+
+#include <algorithm>
+#include <cstring>
+
+namespace formats {
+
+QStringList splitMessages(QByteArrayView bytes)
+{
+    // A zero byte ends the list wherever it stands, so only what comes
+    // before the first one matters.
+    const char *p = bytes.data();
+    const char *end = p + bytes.size();
+    if (const void *zero = std::memchr(p, '\0', size_t(bytes.size())))
+        end = static_cast<const char *>(zero);
+
+    QStringList items;
+    while (p < end) {
+        const char *stop = std::find_if(p, end, [](char c) { return c == '\r' || c == '\n'; });
+        items.append(codepage::toUnicode(QByteArrayView(p, stop - p)));
+        p = stop;
+        if (p < end && *p == '\r')
+            ++p;
+        if (p < end && *p == '\n')
+            ++p;
+    }
+    return items;
+}
+
+QByteArray joinMessages(const QStringList &items)
+{
+    qsizetype total = 0;
+    for (const QString &item : items)
+        total += item.size() + 2;
+
+    // One text converted in one go: the conversion keeps one byte per
+    // character, and a line end can never pair with a character of an item.
+    QString text;
+    text.reserve(total);
+    for (const QString &item : items) {
+        text.append(item);
+        text.append(QLatin1String("\r\n"));
+    }
+    return codepage::fromUnicode(text);
+}
+
+QByteArray textModeRead(QByteArrayView raw, bool *ended)
+{
+    QByteArray out;
+    out.reserve(raw.size());
+    for (const char c : raw) {
+        if (c == '\x1a') {
+            if (ended)
+                *ended = true;
+            break;
+        }
+        if (c != '\r')
+            out.append(c);
+    }
+    return out;
+}
+
+QByteArray textModeWrite(QByteArrayView data)
+{
+    QByteArray out;
+    out.reserve(data.size() + data.count('\n'));
+    for (const char c : data) {
+        if (c == '\n')
+            out.append('\r');
+        out.append(c);
+    }
+    return out;
+}
+
+void LimitReader::feed(QByteArrayView data)
+{
+    for (const char c : data) {
+        switch (m_state) {
+        case State::Done:
+            return;
+        case State::Blanks:
+            if (c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f')
+                continue;
+            m_state = State::Sign;
+            if (c == '+' || c == '-') {
+                m_negative = c == '-';
+                continue;
+            }
+            Q_FALLTHROUGH();
+        case State::Sign:
+        case State::Digits:
+            if (c < '0' || c > '9') {
+                m_state = State::Done;
+                return;
+            }
+            m_state = State::Digits;
+            m_haveDigits = true;
+            {
+                // The largest magnitude the sign allows; one past it can
+                // only grow, so the result is known.
+                const quint64 bound = m_negative ? 2147483648u : 2147483647u;
+                const quint64 next = quint64(m_magnitude) * 10 + quint64(c - '0');
+                if (next > bound) {
+                    m_magnitude = quint32(bound);
+                    m_state = State::Done;
+                    return;
+                }
+                m_magnitude = quint32(next);
+            }
+            break;
+        }
+    }
+}
+
+std::optional<qint32> LimitReader::value() const
+{
+    if (!m_haveDigits)
+        return std::nullopt;
+    const qint64 v = m_negative ? -qint64(m_magnitude) : qint64(m_magnitude);
+    return qint32(v);
+}
+
+std::optional<qint32> parseLimit(QByteArrayView data)
+{
+    LimitReader reader;
+    reader.feed(data);
+    return reader.value();
+}
+
+QByteArray formatLimit(qint32 value)
+{
+    return QByteArray::number(value);
+}
+
+void ButtonTextReader::feed(QByteArrayView data)
+{
+    for (const char c : data) {
+        if (m_done)
+            return;
+        m_text.append(c);
+        if (c == '\n' || m_text.size() == kButtonTextMax)
+            m_done = true;
+    }
+}
+
+QByteArray parseButtonText(QByteArrayView data)
+{
+    ButtonTextReader reader;
+    reader.feed(data);
+    return reader.text();
+}
+
+} // namespace formats

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+
+namespace datafiles {
+
+// Replaces the file at path by bytes, the one way every data file is
+// written. The bytes go to a temporary file beside the target, which is
+// synced and then renamed over the target; the folder is synced after the
+// rename. A save that fails or is interrupted leaves the old file whole.
+//
+// An existing file keeps its permission bits (and, where the writer may
+// set them, its owner and group). An existing file without any write
+// permission bit is read-only and is never replaced, whoever runs the
+// program.
+//
+// Throws EFCreateError(path) when the file cannot be created or replaced,
+// EWriteError when the bytes do not all reach it.
+void saveFile(const QString &path, QByteArrayView bytes);
+
+} // namespace datafiles

@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test.
+set -euo pipefail
+top="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+# shellcheck source=tools/setup.sh
+. "$top/tools/setup.sh"
+
+pocitko_install "${POCITKO_PACKAGES[@]}" "${POCITKO_TEST_PACKAGES[@]}"
+pocitko_build "$top" "$top/build" Release
+cd "$top/build"
+ctest --output-on-failure --parallel "$(nproc)" --timeout 600

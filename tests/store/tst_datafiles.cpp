@@ -1,0 +1,1339 @@
+#include "store/datafiles.h"
+#include "store/formats.h"
+#include "toolkit/exceptions.h"
+#include "toolkit/tstrings.h"
+
+#include <QtTest>
+#include <QStringListModel>
+
+#include <climits>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <grp.h>
+#include <memory>
+#include <pwd.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+const QString kMessages = QStringLiteral("Data/sms.txt");
+const QString kLimit = QStringLiteral("Data/sms1.txt");
+const QString kButton = QStringLiteral("Data/sms2.txt");
+
+template <size_t N>
+QByteArray bytes(const char (&s)[N])
+{
+    return QByteArray(s, N - 1);
+}
+
+void writeBytes(const QString &path, const QByteArray &data)
+{
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
+    QCOMPARE(file.write(data), data.size());
+}
+
+QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray("<unreadable>");
+    return file.readAll();
+}
+
+struct stat statOf(const QString &path)
+{
+    struct stat st;
+    std::memset(&st, 0, sizeof st);
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        st.st_mode = 0;
+    return st;
+}
+
+mode_t modeOf(const QString &path)
+{
+    return statOf(path).st_mode & 07777;
+}
+
+void makeData()
+{
+    QVERIFY(QDir().mkpath("Data"));
+}
+
+// The names in Data/, sorted.
+QStringList dataEntries()
+{
+    return QDir("Data").entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+void setButtonText(ButtonText &buffer, const QByteArray &text)
+{
+    std::memset(buffer, 0, sizeof buffer);
+    std::memcpy(buffer, text.constData(), size_t(qMin<qsizetype>(text.size(), sizeof buffer)));
+}
+
+QByteArray buttonTextOf(const ButtonText &buffer)
+{
+    return QByteArray(buffer, qsizetype(::strnlen(buffer, sizeof buffer)));
+}
+
+// Which file an operation writes, and the call that writes something to it.
+enum class Target { Messages, Limit, Button };
+
+QString pathOf(Target target)
+{
+    switch (target) {
+    case Target::Messages:
+        return kMessages;
+    case Target::Limit:
+        return kLimit;
+    case Target::Button:
+        return kButton;
+    }
+    return QString();
+}
+
+void writeSomething(Target target)
+{
+    switch (target) {
+    case Target::Messages: {
+        TStrings items;
+        items.assign({"new", "items"});
+        SaveMessages(items);
+        break;
+    }
+    case Target::Limit:
+        WriteLimit(160);
+        break;
+    case Target::Button: {
+        ButtonText text;
+        setButtonText(text, "new text");
+        WriteButtonText(text);
+        break;
+    }
+    }
+}
+
+QByteArray somethingWritten(Target target)
+{
+    switch (target) {
+    case Target::Messages:
+        return "new\r\nitems\r\n";
+    case Target::Limit:
+        return "160";
+    case Target::Button:
+        return "new text";
+    }
+    return QByteArray();
+}
+
+// Runs body in a forked child and returns what it reports: an empty text
+// when all went well, otherwise what went wrong. Nothing of the test
+// framework runs in the child.
+QString runInChild(const std::function<QString()> &body)
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return QStringLiteral("pipe failed");
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return QStringLiteral("fork failed");
+    if (pid == 0) {
+        ::close(fds[0]);
+        QByteArray report;
+        try {
+            report = body().toUtf8();
+        } catch (const Exception &e) {
+            report = "unexpected error: " + e.message().toUtf8();
+        } catch (...) {
+            report = "unexpected exception";
+        }
+        const char *p = report.constData();
+        qsizetype left = report.size();
+        while (left > 0) {
+            const ssize_t n = ::write(fds[1], p, size_t(left));
+            if (n <= 0)
+                break;
+            p += n;
+            left -= n;
+        }
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    QByteArray report;
+    char buffer[512];
+    ssize_t n;
+    while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
+        if (n > 0)
+            report.append(buffer, n);
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return QStringLiteral("child ended abnormally (status %1): %2").arg(status).arg(QString::fromUtf8(report));
+    return QString::fromUtf8(report);
+}
+
+// What an operation throws, as its text; empty when it throws nothing.
+QString errorOf(const std::function<void()> &operation)
+{
+    try {
+        operation();
+    } catch (const Exception &e) {
+        return e.message();
+    }
+    return QString();
+}
+
+// A file of the given apparent size whose data is prefix and then a hole.
+bool makeSparseFile(const QString &path, const QByteArray &prefix, qint64 size)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    if (file.write(prefix) != prefix.size())
+        return false;
+    return file.resize(size);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Target)
+
+class TestDataFiles : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void paths();
+
+    // EnsureDataFiles
+    void firstRun();
+    void onlyMessageFile();
+    void allPresentUnchanged();
+    void limitWithoutNumberKeepsValue_data();
+    void limitWithoutNumberKeepsValue();
+    void missingLimitAndButtonFilesRecreated();
+    void dataIsAPlainFile();
+    void unreadableMessageFileIsNotTouched();
+
+    // LoadMessages
+    void loadMessages_data();
+    void loadMessages();
+    void loadMessagesMatchesReference();
+    void loadManyLinesIsOneReset();
+    void loadFiftyMegabytes();
+    void loadMegabytesOfLineFeeds();
+    void loadFailureLeavesList();
+
+    // SaveMessages
+    void saveMessages_data();
+    void saveMessages();
+    void saveLeavesListAlone();
+    void crlfFileWrittenBackByteForByte();
+    void loadSaveLfFile();
+
+    // Limit file
+    void readLimit_data();
+    void readLimit();
+    void readLimitUnopenable();
+    void readLimitMillionDigits();
+    void readLimitHugeFileReadsOnlyTheStart();
+    void writeLimit_data();
+    void writeLimit();
+
+    // Button-text file
+    void readButtonText_data();
+    void readButtonText();
+    void readButtonTextUnopenable();
+    void readButtonTextHugeFiles();
+    void writeButtonText_data();
+    void writeButtonText();
+
+    // Saving never destroys what was there
+    void failedSaveKeepsOldState_data();
+    void failedSaveKeepsOldState();
+    void writeErrorKeepsOldBytes_data();
+    void writeErrorKeepsOldBytes();
+    void replacedFileKeepsMode_data();
+    void replacedFileKeepsMode();
+    void replacedFileKeepsOwnerForRoot();
+    void readOnlyRuleForUnprivilegedUser();
+    void killedSaveLeavesAWholeFile();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_oldCwd;
+};
+
+void TestDataFiles::init()
+{
+    m_oldCwd = QDir::currentPath();
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    QVERIFY(QDir::setCurrent(m_dir->path()));
+}
+
+void TestDataFiles::cleanup()
+{
+    QDir::setCurrent(m_oldCwd);
+    // Leave nothing that would keep the folder from being removed.
+    if (m_dir) {
+        const QString path = m_dir->path();
+        ::chmod(QFile::encodeName(path + "/Data").constData(), 0755);
+        QDirIterator it(path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            ::chmod(QFile::encodeName(it.next()).constData(), 0755);
+    }
+    m_dir.reset();
+}
+
+void TestDataFiles::paths()
+{
+    QCOMPARE(datafiles::messageFilePath(), kMessages);
+    QCOMPARE(datafiles::limitFilePath(), kLimit);
+    QCOMPARE(datafiles::buttonTextFilePath(), kButton);
+
+    // Resolved against the working directory at each call.
+    makeData();
+    writeBytes(kLimit, "11");
+    QTemporaryDir other;
+    QVERIFY(QDir(other.path()).mkpath("Data"));
+    QFile otherLimit(other.path() + "/" + kLimit);
+    QVERIFY(otherLimit.open(QIODevice::WriteOnly));
+    otherLimit.write("22");
+    otherLimit.close();
+
+    qint32 value = 0;
+    QVERIFY(ReadLimit(value));
+    QCOMPARE(value, 11);
+    QVERIFY(QDir::setCurrent(other.path()));
+    QVERIFY(ReadLimit(value));
+    QCOMPARE(value, 22);
+    WriteLimit(33);
+    QCOMPARE(readBytes(kLimit), QByteArray("33"));
+    QVERIFY(QDir::setCurrent(m_dir->path()));
+    QCOMPARE(readBytes(kLimit), QByteArray("11"));
+}
+
+// --- EnsureDataFiles ------------------------------------------------------------
+
+void TestDataFiles::firstRun()
+{
+    TStrings messages;
+    qint32 limit = 0;
+    ButtonText text = {};
+
+    EnsureDataFiles(messages, limit, text);
+
+    QVERIFY(QFileInfo("Data").isDir());
+    QCOMPARE(dataEntries(), (QStringList{"sms.txt", "sms1.txt", "sms2.txt"}));
+    QCOMPARE(readBytes(kMessages), QByteArray());
+    QCOMPARE(readBytes(kLimit), QByteArray("32766"));
+    QCOMPARE(readBytes(kButton), QByteArray("Bixel :) "));
+    QCOMPARE(messages.count(), 0);
+    QCOMPARE(limit, 32766);
+    QCOMPARE(buttonTextOf(text), QByteArray("Bixel :) "));
+}
+
+void TestDataFiles::onlyMessageFile()
+{
+    makeData();
+    writeBytes(kMessages, "one\r\ntwo\r\n");
+    TStrings messages;
+    qint32 limit = 0;
+    ButtonText text = {};
+
+    EnsureDataFiles(messages, limit, text);
+
+    QCOMPARE(messages.toList(), (QStringList{"one", "two"}));
+    QCOMPARE(readBytes(kMessages), QByteArray("one\r\ntwo\r\n"));
+    QCOMPARE(readBytes(kLimit), QByteArray("32766"));
+    QCOMPARE(readBytes(kButton), QByteArray("Bixel :) "));
+    QCOMPARE(limit, 32766);
+    QCOMPARE(buttonTextOf(text), QByteArray("Bixel :) "));
+}
+
+void TestDataFiles::allPresentUnchanged()
+{
+    makeData();
+    const QByteArray messagesBytes = "a\r\nb\nc";
+    const QByteArray limitBytes = "160\r\n";
+    const QByteArray buttonBytes = "Ahoj\r\nsvet";
+    writeBytes(kMessages, messagesBytes);
+    writeBytes(kLimit, limitBytes);
+    writeBytes(kButton, buttonBytes);
+
+    // Old times, so that any rewrite would show.
+    const struct timespec old[2] = {{978307200, 123456789}, {978307200, 123456789}};
+    for (const QString &path : {kMessages, kLimit, kButton})
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), old, 0), 0);
+    struct stat before[3] = {statOf(kMessages), statOf(kLimit), statOf(kButton)};
+
+    TStrings messages;
+    qint32 limit = 0;
+    ButtonText text = {};
+    EnsureDataFiles(messages, limit, text);
+
+    QCOMPARE(messages.toList(), (QStringList{"a", "b", "c"}));
+    QCOMPARE(limit, 160);
+    QCOMPARE(buttonTextOf(text), QByteArray("Ahoj\n"));
+
+    QCOMPARE(dataEntries(), (QStringList{"sms.txt", "sms1.txt", "sms2.txt"}));
+    QCOMPARE(readBytes(kMessages), messagesBytes);
+    QCOMPARE(readBytes(kLimit), limitBytes);
+    QCOMPARE(readBytes(kButton), buttonBytes);
+    const struct stat after[3] = {statOf(kMessages), statOf(kLimit), statOf(kButton)};
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(after[i].st_ino, before[i].st_ino);
+        QCOMPARE(after[i].st_mtim.tv_sec, before[i].st_mtim.tv_sec);
+        QCOMPARE(after[i].st_mtim.tv_nsec, before[i].st_mtim.tv_nsec);
+    }
+}
+
+void TestDataFiles::limitWithoutNumberKeepsValue_data()
+{
+    QTest::addColumn<QByteArray>("limitBytes");
+    QTest::newRow("abc") << bytes("abc");
+    QTest::newRow("blanks") << bytes("   \r\n ");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("0x1A first") << bytes("\x1a" "160");
+}
+
+void TestDataFiles::limitWithoutNumberKeepsValue()
+{
+    QFETCH(QByteArray, limitBytes);
+    makeData();
+    writeBytes(kMessages, "");
+    writeBytes(kLimit, limitBytes);
+    writeBytes(kButton, "");
+
+    for (const qint32 previous : {0, 4711}) {
+        TStrings messages;
+        qint32 limit = previous;
+        ButtonText text;
+        setButtonText(text, "previous");
+        EnsureDataFiles(messages, limit, text);
+        QCOMPARE(limit, previous);
+        QCOMPARE(text[0], '\0'); // an empty button-text file gives the empty text
+    }
+    QCOMPARE(readBytes(kLimit), limitBytes);
+    QCOMPARE(readBytes(kButton), QByteArray());
+}
+
+void TestDataFiles::missingLimitAndButtonFilesRecreated()
+{
+    // Each file on its own: a missing one comes back with its default while
+    // the others are read.
+    makeData();
+    writeBytes(kMessages, "x\r\n");
+    writeBytes(kButton, "hi");
+    TStrings messages;
+    qint32 limit = 0;
+    ButtonText text = {};
+    EnsureDataFiles(messages, limit, text);
+    QCOMPARE(limit, 32766);
+    QCOMPARE(readBytes(kLimit), QByteArray("32766"));
+    QCOMPARE(buttonTextOf(text), QByteArray("hi"));
+    QCOMPARE(readBytes(kButton), QByteArray("hi"));
+
+    QVERIFY(QFile::remove(kButton));
+    writeBytes(kLimit, "-3");
+    EnsureDataFiles(messages, limit, text);
+    QCOMPARE(limit, -3);
+    QCOMPARE(buttonTextOf(text), QByteArray("Bixel :) "));
+    QCOMPARE(readBytes(kButton), QByteArray("Bixel :) "));
+    QCOMPARE(messages.toList(), QStringList{"x"});
+}
+
+void TestDataFiles::dataIsAPlainFile()
+{
+    writeBytes("Data", "not a folder");
+    TStrings messages;
+    qint32 limit = 0;
+    ButtonText text = {};
+
+    QCOMPARE(errorOf([&] { EnsureDataFiles(messages, limit, text); }), QString());
+
+    QCOMPARE(messages.count(), 0);
+    QCOMPARE(limit, 32766);
+    QCOMPARE(buttonTextOf(text), QByteArray("Bixel :) "));
+    QVERIFY(QFileInfo("Data").isFile());
+    QCOMPARE(readBytes("Data"), QByteArray("not a folder"));
+}
+
+void TestDataFiles::unreadableMessageFileIsNotTouched()
+{
+    // A folder where the message file should be cannot be read, by root
+    // either. It holds something to see that it is left alone.
+    QVERIFY(QDir().mkpath(kMessages));
+    writeBytes(kMessages + "/inside", "keep");
+
+    TStrings messages;
+    messages.assign({"before"});
+    qint32 limit = 0;
+    ButtonText text = {};
+    QCOMPARE(errorOf([&] { EnsureDataFiles(messages, limit, text); }),
+             QStringLiteral("Cannot open file Data/sms.txt"));
+    QVERIFY(QFileInfo(kMessages).isDir());
+    QCOMPARE(readBytes(kMessages + "/inside"), QByteArray("keep"));
+    QCOMPARE(messages.toList(), QStringList{"before"});
+
+    // A regular file without read permission is kept whole as well; as root
+    // it can be read, so it then simply loads.
+    QVERIFY(QDir(kMessages).removeRecursively());
+    writeBytes(kMessages, "secret\r\n");
+    QVERIFY(QFile::setPermissions(kMessages, QFileDevice::WriteOwner));
+    TStrings again;
+    const QString error = errorOf([&] { EnsureDataFiles(again, limit, text); });
+    if (::geteuid() == 0) {
+        QCOMPARE(error, QString());
+        QCOMPARE(again.toList(), QStringList{"secret"});
+    } else {
+        QCOMPARE(error, QStringLiteral("Cannot open file Data/sms.txt"));
+    }
+    QCOMPARE(modeOf(kMessages), mode_t(0200));
+    ::chmod(QFile::encodeName(kMessages).constData(), 0600);
+    QCOMPARE(readBytes(kMessages), QByteArray("secret\r\n"));
+}
+
+// --- LoadMessages ---------------------------------------------------------------
+
+void TestDataFiles::loadMessages_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QStringList>("items");
+
+    QTest::newRow("0 bytes") << QByteArray() << QStringList();
+    QTest::newRow("a CRLF b CRLF") << bytes("a\r\nb\r\n") << QStringList{"a", "b"};
+    QTest::newRow("lone CRs") << bytes("a\rb\r\rc") << QStringList{"a", "b", "", "c"};
+    QTest::newRow("NUL ends the list") << bytes("ab\0cd\r\nef") << QStringList{"ab"};
+    QTest::newRow("0x1A is kept")
+        << bytes("\x1a\r\nz\x1a") << QStringList{QString(QChar(0x1a)), QString("z") + QChar(0x1a)};
+    QTest::newRow("undefined bytes")
+        << bytes("\x81\r\n\x83\x88\x90\x98")
+        << QStringList{QString(QChar(0x81)), QString(QChar(0x83)) + QChar(0x88) + QChar(0x90) + QChar(0x98)};
+    QTest::newRow("letters of the code page")
+        << bytes("\xe8\xed\x9a\r\n\xbe") << QStringList{QString::fromUtf8("číš"), QString::fromUtf8("ľ")};
+}
+
+void TestDataFiles::loadMessages()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QStringList, items);
+    makeData();
+    writeBytes(kMessages, data);
+
+    TStrings list;
+    list.assign({"old", "items"});
+    LoadMessages(list);
+    QCOMPARE(list.toList(), items);
+    QCOMPARE(readBytes(kMessages), data);
+}
+
+// Splits the way a message file is read, one byte at a time: the yardstick
+// for random files.
+static QStringList referenceSplit(const QByteArray &data)
+{
+    // Each byte through the system's own Windows-1250 decoder, except the
+    // five bytes the code page leaves out, which stand for themselves.
+    auto decode = [](const QByteArray &item) {
+        QString text;
+        for (const char c : item) {
+            const auto b = quint8(c);
+            if (b == 0x81 || b == 0x83 || b == 0x88 || b == 0x90 || b == 0x98) {
+                text.append(QChar(b));
+            } else {
+                QStringDecoder decoder("windows-1250");
+                text.append(decoder.decode(QByteArrayView(&c, 1)));
+            }
+        }
+        return text;
+    };
+    QStringList items;
+    qsizetype i = 0;
+    const qsizetype n = data.size();
+    while (i < n && data[i] != '\0') {
+        QByteArray item;
+        while (i < n && data[i] != '\0' && data[i] != '\r' && data[i] != '\n')
+            item.append(data[i++]);
+        items.append(decode(item));
+        if (i < n && data[i] == '\r')
+            ++i;
+        if (i < n && data[i] == '\n')
+            ++i;
+    }
+    return items;
+}
+
+void TestDataFiles::loadMessagesMatchesReference()
+{
+    // Random files rich in CR, LF, NUL and 0x1A against the yardstick.
+    QRandomGenerator random(20240611);
+    makeData();
+    static const char special[] = {'\r', '\n', '\0', '\x1a', '\x81', '\x98', 'a'};
+    for (int round = 0; round < 200; ++round) {
+        QByteArray data(random.bounded(1, 300), Qt::Uninitialized);
+        for (char &c : data)
+            c = random.bounded(4) == 0 ? char(random.bounded(256))
+                                        : special[random.bounded(int(sizeof special))];
+        // Most rounds without NUL, so that the whole file matters.
+        if (round % 4 != 0)
+            data.replace('\0', 'n');
+        writeBytes(kMessages, data);
+        TStrings list;
+        LoadMessages(list);
+        QCOMPARE(list.toList(), referenceSplit(data));
+    }
+}
+
+void TestDataFiles::loadManyLinesIsOneReset()
+{
+    makeData();
+    QByteArray data;
+    data.reserve(100000 * 102);
+    for (int i = 0; i < 100000; ++i) {
+        QByteArray line = QByteArray::number(i).rightJustified(8, '0');
+        line += QByteArray(92, char('a' + i % 26));
+        data += line + "\r\n";
+    }
+    writeBytes(kMessages, data);
+
+    QStringListModel model;
+    TStrings list(&model);
+    list.assign({"stale"});
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy inserts(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removes(&model, &QAbstractItemModel::rowsRemoved);
+
+    QElapsedTimer timer;
+    timer.start();
+    LoadMessages(list);
+    const qint64 loadMs = timer.elapsed();
+
+    QCOMPARE(resets.count(), 1);
+    QCOMPARE(inserts.count(), 0);
+    QCOMPARE(removes.count(), 0);
+    QCOMPARE(list.count(), 100000);
+    QCOMPARE(list.at(0), QString("00000000") + QString(92, 'a'));
+    QCOMPARE(list.at(99999), QString("00099999") + QString(92, char('a' + 99999 % 26)));
+
+    timer.restart();
+    SaveMessages(list);
+    const qint64 saveMs = timer.elapsed();
+    QCOMPARE(readBytes(kMessages), data);
+    qInfo("100,000 lines of 100 characters: load %lld ms, save %lld ms", loadMs, saveMs);
+    // Generous bounds, far above what one pass costs even unoptimised; they
+    // catch work per item that grows with the list.
+    QVERIFY2(loadMs < 5000, qPrintable(QString::number(loadMs)));
+    QVERIFY2(saveMs < 5000, qPrintable(QString::number(saveMs)));
+}
+
+void TestDataFiles::loadFiftyMegabytes()
+{
+    makeData();
+    // 500,000 lines of 100 bytes, every byte value but the line ends and
+    // NUL, and a last line without a line end.
+    QByteArray line(100, Qt::Uninitialized);
+    for (int i = 0; i < 100; ++i) {
+        char c = char(1 + (i * 37) % 255);
+        if (c == '\r' || c == '\n')
+            c = 'x';
+        line[i] = c;
+    }
+    QByteArray data;
+    data.reserve(500000 * 102);
+    for (int i = 0; i < 500000; ++i)
+        data += line + "\r\n";
+    data += "tail";
+    writeBytes(kMessages, data);
+
+    TStrings list;
+    LoadMessages(list);
+    QCOMPARE(list.count(), 500001);
+    QCOMPARE(list.at(123456), referenceSplit(line).first());
+    QCOMPARE(list.at(500000), QString("tail"));
+
+    SaveMessages(list);
+    QCOMPARE(QFileInfo(kMessages).size(), data.size() + 2);
+    QVERIFY(readBytes(kMessages) == data + "\r\n");
+
+    // One line of 50 MB.
+    writeBytes(kMessages, QByteArray(50 * 1024 * 1024, 'q'));
+    LoadMessages(list);
+    QCOMPARE(list.count(), 1);
+    QCOMPARE(list.at(0).size(), 50 * 1024 * 1024);
+}
+
+void TestDataFiles::loadMegabytesOfLineFeeds()
+{
+    makeData();
+    writeBytes(kMessages, QByteArray(4 * 1024 * 1024, '\n'));
+    TStrings list;
+    LoadMessages(list);
+    QCOMPARE(list.count(), 4 * 1024 * 1024);
+    QVERIFY(list.at(0).isEmpty());
+    QVERIFY(list.at(list.count() - 1).isEmpty());
+
+    // Megabytes behind a NUL are never items.
+    QByteArray data = "first\r\n";
+    data += '\0';
+    data += QByteArray(8 * 1024 * 1024, '\r');
+    writeBytes(kMessages, data);
+    LoadMessages(list);
+    QCOMPARE(list.toList(), QStringList{"first"});
+}
+
+void TestDataFiles::loadFailureLeavesList()
+{
+    TStrings list;
+    list.assign({"kept"});
+
+    // No folder, no file.
+    QCOMPARE(errorOf([&] { LoadMessages(list); }), QStringLiteral("Cannot open file Data/sms.txt"));
+    QCOMPARE(list.toList(), QStringList{"kept"});
+
+    // A folder in its place.
+    QVERIFY(QDir().mkpath(kMessages));
+    QCOMPARE(errorOf([&] { LoadMessages(list); }), QStringLiteral("Cannot open file Data/sms.txt"));
+    QCOMPARE(list.toList(), QStringList{"kept"});
+}
+
+// --- SaveMessages ---------------------------------------------------------------
+
+void TestDataFiles::saveMessages_data()
+{
+    QTest::addColumn<QStringList>("items");
+    QTest::addColumn<QByteArray>("data");
+
+    QTest::newRow("empty list: 0 bytes") << QStringList() << QByteArray();
+    QTest::newRow("x and an empty item: 5 bytes") << QStringList{"x", ""} << bytes("x\r\n\r\n");
+    QTest::newRow("a, b") << QStringList{"a", "b"} << bytes("a\r\nb\r\n");
+    QTest::newRow("LF in an item unchanged") << QStringList{"a\nb"} << bytes("a\nb\r\n");
+    QTest::newRow("code page")
+        << QStringList{QString::fromUtf8("Počítko"), QString::fromUtf8("€\u4e00")}
+        << bytes("Po\xe8\xedtko\r\n\x80?\r\n");
+}
+
+void TestDataFiles::saveMessages()
+{
+    QFETCH(QStringList, items);
+    QFETCH(QByteArray, data);
+    makeData();
+    writeBytes(kMessages, "something longer than what replaces it\r\n");
+
+    TStrings list;
+    list.assign(items);
+    SaveMessages(list);
+    QCOMPARE(readBytes(kMessages), data);
+    QCOMPARE(dataEntries(), QStringList{"sms.txt"});
+
+    // An item with a line feed comes back as two.
+    TStrings back;
+    LoadMessages(back);
+    QCOMPARE(back.toList(), formats::splitMessages(data));
+}
+
+void TestDataFiles::saveLeavesListAlone()
+{
+    makeData();
+    QStringListModel model({"a", "b"});
+    TStrings list(&model);
+    QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    SaveMessages(list);
+    QCOMPARE(list.toList(), (QStringList{"a", "b"}));
+    QCOMPARE(changes.count() + resets.count(), 0);
+}
+
+void TestDataFiles::crlfFileWrittenBackByteForByte()
+{
+    makeData();
+    QByteArray data;
+    for (int b = 1; b < 256; ++b) {
+        if (b == '\r' || b == '\n')
+            continue;
+        data.append(char(b));
+        if (b % 11 == 0)
+            data.append("\r\n\r\n");
+    }
+    data.append("\r\n");
+    writeBytes(kMessages, data);
+
+    TStrings list;
+    LoadMessages(list);
+    SaveMessages(list);
+    QCOMPARE(readBytes(kMessages), data);
+}
+
+void TestDataFiles::loadSaveLfFile()
+{
+    makeData();
+    writeBytes(kMessages, "a\nb");
+    TStrings list;
+    LoadMessages(list);
+    QCOMPARE(list.toList(), (QStringList{"a", "b"}));
+    SaveMessages(list);
+    QCOMPARE(readBytes(kMessages), bytes("a\r\nb\r\n"));
+}
+
+// --- Limit file -----------------------------------------------------------------
+
+void TestDataFiles::readLimit_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<bool>("found");
+    QTest::addColumn<qint32>("value");
+
+    QTest::newRow("160") << bytes("160") << true << 160;
+    QTest::newRow("two blanks, -5") << bytes("  -5") << true << -5;
+    QTest::newRow("+7") << bytes("+7") << true << 7;
+    QTest::newRow("12abc") << bytes("12abc") << true << 12;
+    QTest::newRow("160 CRLF") << bytes("160\r\n") << true << 160;
+    QTest::newRow("CRs dropped: 1 CR 6 CR 0") << bytes("1\r6\r0") << true << 160;
+    QTest::newRow("CRLF lines first") << bytes("\r\n\r\n 8") << true << 8;
+    QTest::newRow("0x1A cuts the digits") << bytes("12\x1a" "34") << true << 12;
+    QTest::newRow("0x1A before the digits") << bytes("  \x1a" "5") << false << 0;
+    QTest::newRow("NUL after the digits") << bytes("42\0" "9") << true << 42;
+    QTest::newRow("abc") << bytes("abc") << false << 0;
+    QTest::newRow("blanks") << bytes(" \t \n ") << false << 0;
+    QTest::newRow("empty") << QByteArray() << false << 0;
+    QTest::newRow("beyond 32 bits") << bytes("99999999999") << true << INT_MAX;
+    QTest::newRow("beyond 32 bits, negative") << bytes("-99999999999") << true << INT_MIN;
+    QTest::newRow("2^32 + 160") << bytes("4294967456") << true << INT_MAX;
+}
+
+void TestDataFiles::readLimit()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(bool, found);
+    QFETCH(qint32, value);
+    makeData();
+    writeBytes(kLimit, data);
+
+    qint32 limit = 4711;
+    QVERIFY(ReadLimit(limit));
+    QCOMPARE(limit, found ? value : 4711);
+    QCOMPARE(readBytes(kLimit), data);
+}
+
+void TestDataFiles::readLimitUnopenable()
+{
+    qint32 limit = 4711;
+    QVERIFY(!ReadLimit(limit)); // no folder
+    makeData();
+    QVERIFY(!ReadLimit(limit)); // no file
+    QVERIFY(QDir().mkdir(kLimit));
+    QVERIFY(!ReadLimit(limit)); // a folder in its place
+    QCOMPARE(limit, 4711);
+}
+
+void TestDataFiles::readLimitMillionDigits()
+{
+    makeData();
+    writeBytes(kLimit, QByteArray(1000000, '7'));
+    qint32 limit = 0;
+    QVERIFY(ReadLimit(limit));
+    QCOMPARE(limit, INT_MAX);
+
+    writeBytes(kLimit, "-" + QByteArray(1000000, '3'));
+    QVERIFY(ReadLimit(limit));
+    QCOMPARE(limit, INT_MIN);
+
+    // A million zeros and then the number: every byte counts here.
+    writeBytes(kLimit, QByteArray(1000000, '0') + "160");
+    QVERIFY(ReadLimit(limit));
+    QCOMPARE(limit, 160);
+
+    writeBytes(kLimit, QByteArray(1000000, ' ') + "-9");
+    QVERIFY(ReadLimit(limit));
+    QCOMPARE(limit, -9);
+}
+
+void TestDataFiles::readLimitHugeFileReadsOnlyTheStart()
+{
+    // 64 GiB that take no room: whatever reads them whole runs out of memory
+    // or time long before the end.
+    makeData();
+    const qint64 size = qint64(64) << 30;
+    struct Row {
+        QByteArray prefix;
+        qint32 value;
+    };
+    const Row rows[] = {{"99999999999", INT_MAX}, {"  -12", -12}, {"7", 7}};
+    for (const Row &row : rows) {
+        if (!makeSparseFile(kLimit, row.prefix, size))
+            QSKIP("this file system has no sparse files");
+        QElapsedTimer timer;
+        timer.start();
+        qint32 limit = 0;
+        QVERIFY(ReadLimit(limit));
+        QCOMPARE(limit, row.value);
+        QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
+    }
+}
+
+void TestDataFiles::writeLimit_data()
+{
+    QTest::addColumn<qint32>("value");
+    QTest::addColumn<QByteArray>("data");
+    QTest::newRow("0") << 0 << bytes("0");
+    QTest::newRow("-12") << -12 << bytes("-12");
+    QTest::newRow("160") << 160 << bytes("160");
+    QTest::newRow("32766") << 32766 << bytes("32766");
+    QTest::newRow("smallest") << INT_MIN << bytes("-2147483648");
+}
+
+void TestDataFiles::writeLimit()
+{
+    QFETCH(qint32, value);
+    QFETCH(QByteArray, data);
+    makeData();
+    writeBytes(kLimit, "123456789 and more");
+    WriteLimit(value);
+    QCOMPARE(readBytes(kLimit), data);
+    qint32 back = 4711;
+    QVERIFY(ReadLimit(back));
+    QCOMPARE(back, value);
+
+    // Deleted while the program runs: written again.
+    QVERIFY(QFile::remove(kLimit));
+    WriteLimit(value);
+    QCOMPARE(readBytes(kLimit), data);
+}
+
+// --- Button-text file -----------------------------------------------------------
+
+void TestDataFiles::readButtonText_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QByteArray>("text");
+
+    const QByteArray nineteen = "0123456789abcdefghi";
+    QTest::newRow("5 letters") << bytes("Hallo") << bytes("Hallo");
+    QTest::newRow("25 characters: the first 19") << nineteen + "jklmno" << nineteen;
+    QTest::newRow("ab CRLF cd: ab LF") << bytes("ab\r\ncd") << bytes("ab\n");
+    QTest::newRow("19 and LF: the 19") << nineteen + "\n" << nineteen;
+    QTest::newRow("19 and CRLF: the 19") << nineteen + "\r\n" << nineteen;
+    QTest::newRow("0 bytes: empty") << QByteArray() << QByteArray();
+    QTest::newRow("only CRs: empty") << bytes("\r\r\r") << QByteArray();
+    QTest::newRow("0x1A first: empty") << bytes("\x1a" "abc") << QByteArray();
+    QTest::newRow("0x1A cuts") << bytes("ab\x1a" "cd") << bytes("ab");
+    QTest::newRow("lone CR dropped") << bytes("a\rb") << bytes("ab");
+    QTest::newRow("CRs do not count") << bytes("\r\r\r\r\r\r\r\r\r\r\r\r\r\r\r\r\r\r\r\rxyz") << bytes("xyz");
+    QTest::newRow("high bytes") << bytes("\x8a\x81\xff") << bytes("\x8a\x81\xff");
+}
+
+void TestDataFiles::readButtonText()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QByteArray, text);
+    makeData();
+    writeBytes(kButton, data);
+
+    ButtonText buffer;
+    std::memset(buffer, '#', sizeof buffer);
+    QVERIFY(ReadButtonText(buffer));
+    QCOMPARE(QByteArray(buffer, text.size()), text);
+    QCOMPARE(buffer[text.size()], '\0');
+    QCOMPARE(readBytes(kButton), data);
+}
+
+void TestDataFiles::readButtonTextUnopenable()
+{
+    ButtonText buffer;
+    for (int i = 0; i < 20; ++i)
+        buffer[i] = char(0xA0 + i); // no terminating zero at all
+    const QByteArray before(buffer, sizeof buffer);
+
+    QVERIFY(!ReadButtonText(buffer)); // no folder
+    makeData();
+    QVERIFY(!ReadButtonText(buffer)); // no file
+    QVERIFY(QDir().mkdir(kButton));
+    QVERIFY(!ReadButtonText(buffer)); // a folder in its place
+    QCOMPARE(QByteArray(buffer, sizeof buffer), before);
+}
+
+void TestDataFiles::readButtonTextHugeFiles()
+{
+    makeData();
+    ButtonText buffer = {};
+
+    // 1 MB of text and a 64 GiB sparse file: only the start is read.
+    writeBytes(kButton, QByteArray(1024 * 1024, 'm'));
+    QVERIFY(ReadButtonText(buffer));
+    QCOMPARE(buttonTextOf(buffer), QByteArray(19, 'm'));
+
+    if (!makeSparseFile(kButton, "Hi\r\nthere", qint64(64) << 30))
+        QSKIP("this file system has no sparse files");
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(ReadButtonText(buffer));
+    QCOMPARE(buttonTextOf(buffer), QByteArray("Hi\n"));
+    // The hole reads as NULs, which are characters like any other.
+    if (!makeSparseFile(kButton, "abc", qint64(64) << 30))
+        QFAIL("could not make the file again");
+    QVERIFY(ReadButtonText(buffer));
+    QCOMPARE(QByteArray(buffer, 20), QByteArray("abc") + QByteArray(17, '\0'));
+    QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
+}
+
+void TestDataFiles::writeButtonText_data()
+{
+    QTest::addColumn<QByteArray>("buffer"); // all 20 bytes
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QByteArray>("readBack");
+
+    QTest::newRow("empty: 0 bytes") << QByteArray(20, '\0') << QByteArray() << QByteArray();
+    QTest::newRow("the default")
+        << QByteArray("Bixel :) ") + QByteArray(11, '\0') << bytes("Bixel :) ") << bytes("Bixel :) ");
+    QTest::newRow("LF as CRLF")
+        << QByteArray("a\nb\n") + QByteArray(16, '\0') << bytes("a\r\nb\r\n") << bytes("a\n");
+    QTest::newRow("19 characters")
+        << QByteArray("0123456789abcdefghi") + '\0' << bytes("0123456789abcdefghi")
+        << bytes("0123456789abcdefghi");
+    QTest::newRow("bytes after the zero are not written")
+        << QByteArray("ab") + '\0' + QByteArray(17, 'z') << bytes("ab") << bytes("ab");
+    QTest::newRow("no zero: 19 at most") << QByteArray(20, 'k') << QByteArray(19, 'k') << QByteArray(19, 'k');
+    QTest::newRow("high bytes")
+        << QByteArray("\x8a\xff") + QByteArray(18, '\0') << bytes("\x8a\xff") << bytes("\x8a\xff");
+}
+
+void TestDataFiles::writeButtonText()
+{
+    QFETCH(QByteArray, buffer);
+    QFETCH(QByteArray, data);
+    QFETCH(QByteArray, readBack);
+    QCOMPARE(buffer.size(), 20);
+    makeData();
+    writeBytes(kButton, "a longer text than any of these\r\n");
+
+    ButtonText text;
+    std::memcpy(text, buffer.constData(), sizeof text);
+    WriteButtonText(text);
+    QCOMPARE(readBytes(kButton), data);
+    QCOMPARE(QByteArray(text, sizeof text), buffer); // the buffer is left alone
+
+    ButtonText back;
+    std::memset(back, '#', sizeof back);
+    QVERIFY(ReadButtonText(back));
+    QCOMPARE(buttonTextOf(back), readBack);
+}
+
+// --- Saving never destroys what was there -------------------------------------
+
+void TestDataFiles::failedSaveKeepsOldState_data()
+{
+    QTest::addColumn<Target>("target");
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("error");
+
+    const struct {
+        Target target;
+        const char *name;
+    } targets[] = {{Target::Messages, "sms.txt"}, {Target::Limit, "sms1.txt"}, {Target::Button, "sms2.txt"}};
+    // Each of these holds for root too.
+    const char *setups[] = {"folder in place", "no Data folder", "Data is a file",
+                            "mode 0444", "mode 0400", "mode 0000", "mode 0555", "mode 0040"};
+    for (const auto &t : targets) {
+        for (const char *setup : setups) {
+            QTest::addRow("%s, %s", t.name, setup)
+                << t.target << QString(setup)
+                << QStringLiteral("Cannot create file %1").arg(pathOf(t.target));
+        }
+    }
+}
+
+void TestDataFiles::failedSaveKeepsOldState()
+{
+    QFETCH(Target, target);
+    QFETCH(QString, setup);
+    QFETCH(QString, error);
+    const QString path = pathOf(target);
+    const QByteArray old = "old bytes\r\n";
+
+    if (setup == "folder in place") {
+        QVERIFY(QDir().mkpath(path));
+        writeBytes(path + "/inside", old);
+    } else if (setup == "no Data folder") {
+        // nothing at all
+    } else if (setup == "Data is a file") {
+        writeBytes("Data", old);
+    } else {
+        makeData();
+        writeBytes(path, old);
+        const mode_t mode = mode_t(setup.mid(5).toUInt(nullptr, 8));
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode), 0);
+    }
+    const QStringList entriesBefore = dataEntries();
+    const mode_t modeBefore = modeOf(path);
+    const ino_t inodeBefore = statOf(path).st_ino;
+
+    QCOMPARE(errorOf([&] { writeSomething(target); }), error);
+
+    QCOMPARE(dataEntries(), entriesBefore); // no temporary file left either
+    if (setup == "folder in place") {
+        QVERIFY(QFileInfo(path).isDir());
+        QCOMPARE(readBytes(path + "/inside"), old);
+    } else if (setup == "no Data folder") {
+        QVERIFY(!QFileInfo::exists("Data"));
+    } else if (setup == "Data is a file") {
+        QCOMPARE(readBytes("Data"), old);
+    } else {
+        QCOMPARE(modeOf(path), modeBefore);
+        QCOMPARE(statOf(path).st_ino, inodeBefore);
+        ::chmod(QFile::encodeName(path).constData(), 0600);
+        QCOMPARE(readBytes(path), old);
+    }
+}
+
+void TestDataFiles::writeErrorKeepsOldBytes_data()
+{
+    QTest::addColumn<Target>("target");
+    QTest::newRow("sms.txt") << Target::Messages;
+    QTest::newRow("sms1.txt") << Target::Limit;
+    QTest::newRow("sms2.txt") << Target::Button;
+}
+
+void TestDataFiles::writeErrorKeepsOldBytes()
+{
+    // A file size limit makes the write come up short, for root as well. It
+    // is set in a child so that the test itself goes on unhindered.
+    QFETCH(Target, target);
+    const QString path = pathOf(target);
+    makeData();
+    const QByteArray old = "old";
+    writeBytes(path, old);
+
+    const QString report = runInChild([&]() -> QString {
+        ::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = {2, 2};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            return "setrlimit failed";
+        const QString error = errorOf([&] { writeSomething(target); });
+        if (error != "Stream write error")
+            return "error was \"" + error + "\"";
+        return QString();
+    });
+    QVERIFY2(report.isEmpty(), qPrintable(report));
+    QCOMPARE(readBytes(path), old);
+    QCOMPARE(dataEntries(), QStringList{QFileInfo(path).fileName()});
+
+    // Without the limit the same save goes through.
+    writeSomething(target);
+    QCOMPARE(readBytes(path), somethingWritten(target));
+}
+
+void TestDataFiles::replacedFileKeepsMode_data()
+{
+    QTest::addColumn<Target>("target");
+    QTest::addColumn<uint>("mode");
+
+    const struct {
+        Target target;
+        const char *name;
+    } targets[] = {{Target::Messages, "sms.txt"}, {Target::Limit, "sms1.txt"}, {Target::Button, "sms2.txt"}};
+    for (const auto &t : targets) {
+        for (const uint mode : {0640u, 0600u, 0604u, 0666u, 0200u, 0020u, 0755u}) {
+            QTest::addRow("%s, mode %04o", t.name, mode) << t.target << mode;
+        }
+    }
+}
+
+void TestDataFiles::replacedFileKeepsMode()
+{
+    QFETCH(Target, target);
+    QFETCH(uint, mode);
+    const QString path = pathOf(target);
+    makeData();
+    writeBytes(path, "old");
+    QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(mode)), 0);
+    const bool mayWrite = ::access(QFile::encodeName(path).constData(), W_OK) == 0;
+
+    const QString error = errorOf([&] { writeSomething(target); });
+    QCOMPARE(modeOf(path), mode_t(mode));
+    ::chmod(QFile::encodeName(path).constData(), 0600);
+    if (mayWrite) {
+        QCOMPARE(error, QString());
+        QCOMPARE(readBytes(path), somethingWritten(target));
+    } else {
+        // A file the user may not write is not replaced either.
+        QCOMPARE(error, QStringLiteral("Cannot create file %1").arg(path));
+        QCOMPARE(readBytes(path), QByteArray("old"));
+    }
+}
+
+void TestDataFiles::replacedFileKeepsOwnerForRoot()
+{
+    if (::geteuid() != 0)
+        QSKIP("only root can give a file to another user");
+    const struct passwd *nobody = ::getpwnam("nobody");
+    if (!nobody)
+        QSKIP("no user \"nobody\"");
+    makeData();
+    writeBytes(kMessages, "old");
+    QCOMPARE(::chown(QFile::encodeName(kMessages).constData(), nobody->pw_uid, nobody->pw_gid), 0);
+    QCOMPARE(::chmod(QFile::encodeName(kMessages).constData(), 0640), 0);
+
+    writeSomething(Target::Messages);
+    const struct stat st = statOf(kMessages);
+    QCOMPARE(st.st_uid, nobody->pw_uid);
+    QCOMPARE(st.st_gid, nobody->pw_gid);
+    QCOMPARE(st.st_mode & 07777, mode_t(0640));
+    QCOMPARE(readBytes(kMessages), somethingWritten(Target::Messages));
+}
+
+void TestDataFiles::readOnlyRuleForUnprivilegedUser()
+{
+    if (::geteuid() != 0)
+        QSKIP("needs root to become another user");
+    const struct passwd *nobody = ::getpwnam("nobody");
+    if (!nobody)
+        QSKIP("no user \"nobody\"");
+    const uid_t uid = nobody->pw_uid;
+    const gid_t gid = nobody->pw_gid;
+
+    // A folder that user owns; the test's own folder is private to root.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QCOMPARE(::chown(QFile::encodeName(dir.path()).constData(), uid, gid), 0);
+    const QByteArray where = QFile::encodeName(dir.path());
+
+    const QString report = runInChild([&]() -> QString {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)
+            return "could not become nobody";
+        if (::geteuid() != uid || ::setuid(0) == 0)
+            return "still privileged";
+        if (::chdir(where.constData()) != 0)
+            return "chdir failed";
+        if (!QDir().mkdir("Data"))
+            return "mkdir failed";
+        QStringList problems;
+        const Target targets[] = {Target::Messages, Target::Limit, Target::Button};
+        for (const Target target : targets) {
+            const QString path = pathOf(target);
+            // Read-only: refused and kept.
+            for (const mode_t mode : {mode_t(0444), mode_t(0400), mode_t(0000)}) {
+                QFile::remove(path);
+                QFile file(path);
+                if (!file.open(QIODevice::WriteOnly) || file.write("old") != 3)
+                    return "could not make " + path;
+                file.close();
+                ::chmod(QFile::encodeName(path).constData(), mode);
+                const QString error = errorOf([&] { writeSomething(target); });
+                if (error != "Cannot create file " + path)
+                    problems << QString("%1 mode %2: error \"%3\"").arg(path).arg(mode, 0, 8).arg(error);
+                if (modeOf(path) != mode)
+                    problems << QString("%1 mode %2 became %3").arg(path).arg(mode, 0, 8).arg(modeOf(path), 0, 8);
+                ::chmod(QFile::encodeName(path).constData(), 0600);
+                if (readBytes(path) != "old")
+                    problems << QString("%1 mode %2 lost its bytes").arg(path).arg(mode, 0, 8);
+            }
+            // Writable: replaced and keeps its mode.
+            ::chmod(QFile::encodeName(path).constData(), 0640);
+            const QString error = errorOf([&] { writeSomething(target); });
+            if (!error.isEmpty())
+                problems << path + " mode 640: error \"" + error + "\"";
+            if (modeOf(path) != 0640)
+                problems << QString("%1 mode 640 became %2").arg(path).arg(modeOf(path), 0, 8);
+            if (readBytes(path) != somethingWritten(target))
+                problems << path + " mode 640 was not replaced";
+        }
+        return problems.join("; ");
+    });
+    QVERIFY2(report.isEmpty(), qPrintable(report));
+}
+
+void TestDataFiles::killedSaveLeavesAWholeFile()
+{
+    makeData();
+    auto makeList = [](char letter, int count) {
+        QStringList items;
+        QByteArray data;
+        for (int i = 0; i < count; ++i) {
+            const QByteArray item = letter + QByteArray::number(i).rightJustified(6, '0')
+                                    + QByteArray(23, letter);
+            items << QString::fromLatin1(item);
+            data += item + "\r\n";
+        }
+        return std::make_pair(items, data);
+    };
+    const auto [itemsA, bytesA] = makeList('A', 1000);
+    const auto [itemsB, bytesB] = makeList('B', 20000);
+    TStrings listA, listB;
+    listA.assign(itemsA);
+    listB.assign(itemsB);
+
+    // How long one round of two saves takes here, to spread the kills over
+    // a few rounds.
+    QElapsedTimer timer;
+    timer.start();
+    SaveMessages(listA);
+    SaveMessages(listB);
+    const qint64 roundUs = qMax<qint64>(timer.nsecsElapsed() / 1000, 1000);
+    QCOMPARE(readBytes(kMessages), bytesB);
+
+    const quint32 seed = QRandomGenerator::global()->generate();
+    QRandomGenerator random(seed);
+    int sawA = 0, sawB = 0;
+    const int kills = 200;
+    QElapsedTimer total;
+    total.start();
+    for (int i = 0; i < kills; ++i) {
+        const pid_t pid = ::fork();
+        QVERIFY(pid >= 0);
+        if (pid == 0) {
+            try {
+                for (;;) {
+                    SaveMessages(listA);
+                    SaveMessages(listB);
+                }
+            } catch (...) {
+            }
+            ::_exit(1);
+        }
+        ::usleep(useconds_t(random.bounded(qint64(3 * roundUs))));
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL,
+                 qPrintable(QString("the saving child ended by itself, status %1").arg(status)));
+
+        const QByteArray now = readBytes(kMessages);
+        if (now == bytesA)
+            ++sawA;
+        else if (now == bytesB)
+            ++sawB;
+        else
+            QFAIL(qPrintable(QString("kill %1 (seed %2): the file holds %3 bytes, neither version")
+                                 .arg(i).arg(seed).arg(now.size())));
+        QVERIFY2(total.elapsed() < 120000, "took too long");
+    }
+    const QStringList leftovers = dataEntries().filter(QRegularExpression("^(?!sms\\.txt$)"));
+    qInfo("%d kills in %lld ms (seed %u, one round %lld us): %d times the small list, %d times "
+          "the large one; %lld temporary files left: %s",
+          kills, total.elapsed(), seed, roundUs, sawA, sawB, qint64(leftovers.size()),
+          qPrintable(leftovers.join(' ')));
+    // The file started as the large list, so the small one proves that the
+    // child's saves went through between kills. (A kill mostly lands while
+    // the large list is being written, which leaves the small one; the large
+    // one is seen only when it lands during the short save of the small.)
+    QVERIFY(sawA > 0);
+    // What may be left is a temporary file beside the target, never
+    // anything under another name.
+    for (const QString &name : leftovers)
+        QVERIFY2(name.startsWith("sms.txt."), qPrintable(name));
+}
+
+QTEST_GUILESS_MAIN(TestDataFiles)
+#include "tst_datafiles.moc"

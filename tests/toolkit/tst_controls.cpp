@@ -1,0 +1,296 @@
+#include "../common/testmain.h"
+
+#include "toolkit/tbutton.h"
+#include "toolkit/tedit.h"
+#include "toolkit/tpanel.h"
+#include "toolkit/tstatictext.h"
+
+#include <QClipboard>
+#include <QHelpEvent>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+namespace {
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(QWidget *w) { w->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+};
+
+// A window with a field and a button, shown and active, so that focus and
+// paint events arrive as they do on a desktop.
+struct FieldWindow
+{
+    QWidget window;
+    TEdit *edit = new TEdit(&window);
+    QPushButton *other = new QPushButton(QStringLiteral("other"), &window);
+
+    FieldWindow()
+    {
+        auto *layout = new QVBoxLayout(&window);
+        layout->addWidget(edit);
+        layout->addWidget(other);
+        window.show();
+        window.activateWindow();
+    }
+    bool ready() { return QTest::qWaitForWindowActive(&window); }
+};
+
+// Types text as a keyboard would: one key per character, a surrogate pair
+// being one character.
+void type(QWidget *w, const QString &text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype n = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, text.mid(i, n), Qt::NoModifier);
+        i += n - 1;
+    }
+}
+
+QString repeated(char c, int n)
+{
+    return QString(n, QLatin1Char(c));
+}
+
+} // namespace
+
+class TestControls : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void setTextWithSameTextDoesNothing()
+    {
+        TEdit edit;
+        edit.setText(QStringLiteral("abc"));
+        edit.setSelection(1, 1);
+        QSignalSpy changes(&edit, &QLineEdit::textChanged);
+        edit.setText(QStringLiteral("abc"));
+        QCOMPARE(changes.count(), 0);
+        QCOMPARE(edit.selectedText(), QStringLiteral("b"));
+        edit.setText(QStringLiteral("abd"));
+        QCOMPARE(changes.count(), 1);
+        QCOMPARE(changes.at(0).at(0).toString(), QStringLiteral("abd"));
+    }
+
+    void entry_data()
+    {
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<bool>("selectAll");
+        QTest::addColumn<bool>("paste");
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("expected");
+
+        QTest::newRow("typing stops at the limit") << 5 << QString() << false << false
+                                                   << QStringLiteral("abcdefg") << QStringLiteral("abcde");
+        QTest::newRow("full field refuses a key") << 160 << repeated('a', 160) << false << false
+                                                  << QStringLiteral("x") << repeated('a', 160);
+        QTest::newRow("paste inserts what fits") << 160 << repeated('a', 150) << false << true
+                                                 << repeated('b', 20) << repeated('a', 150) + repeated('b', 10);
+        QTest::newRow("paste over a selection") << 5 << QStringLiteral("ab") << true << true
+                                                << QStringLiteral("123456") << QStringLiteral("12345");
+        QTest::newRow("no limit: the field's maximum") << 0 << QString() << false << true
+                                                       << repeated('z', 70000) << repeated('z', TEdit::kMaximumLength);
+        QTest::newRow("negative limit: the field's maximum") << -5 << repeated('a', 40000) << false << true
+                                                             << repeated('z', 30000)
+                                                             << repeated('a', 40000) + repeated('z', TEdit::kMaximumLength - 40000);
+        QTest::newRow("too long already: no key") << 3 << QStringLiteral("abcdef") << false << false
+                                                  << QStringLiteral("x") << QStringLiteral("abcdef");
+        QTest::newRow("emoji typed becomes ?") << 0 << QStringLiteral("a") << false << false
+                                               << QStringLiteral("😀") << QStringLiteral("a?");
+        QTest::newRow("pasted lines become blanks") << 0 << QString() << false << true
+                                                    << QStringLiteral("x\r\ny\nz") << QStringLiteral("x y z");
+        QTest::newRow("line break counts against the limit once") << 3 << QString() << false << true
+                                                                   << QStringLiteral("a\r\nbc") << QStringLiteral("a b");
+        QTest::newRow("cyrillic pasted") << 0 << QString() << false << true << QStringLiteral("жж")
+                                         << QStringLiteral("??");
+    }
+    void entry()
+    {
+        QFETCH(int, limit);
+        QFETCH(QString, start);
+        QFETCH(bool, selectAll);
+        QFETCH(bool, paste);
+        QFETCH(QString, input);
+        QFETCH(QString, expected);
+
+        TEdit edit;
+        edit.setText(start);
+        edit.setMaxLength(limit);
+        QCOMPARE(edit.text(), start); // a new limit never cuts
+        if (selectAll)
+            edit.selectAll();
+        else
+            edit.end(false);
+        if (paste) {
+            QGuiApplication::clipboard()->setText(input);
+            edit.paste();
+        } else {
+            type(&edit, input);
+        }
+        QCOMPARE(edit.text().size(), expected.size());
+        QCOMPARE(edit.text(), expected);
+    }
+
+    void overLongTextCanShrinkAndGrowAgain()
+    {
+        TEdit edit;
+        edit.setMaxLength(160);
+        edit.setText(QStringLiteral("Bixel :) ") + repeated('a', 155)); // the program's own text
+        QCOMPARE(edit.text().size(), 164);
+        edit.end(false);
+        QTest::keyClick(&edit, Qt::Key_X);
+        QCOMPARE(edit.text().size(), 164);
+        for (int i = 0; i < 5; ++i)
+            QTest::keyClick(&edit, Qt::Key_Backspace);
+        QCOMPARE(edit.text().size(), 159);
+        QTest::keyClick(&edit, Qt::Key_X);
+        QCOMPARE(edit.text().size(), 160);
+        QVERIFY(edit.text().endsWith(u'x'));
+        QTest::keyClick(&edit, Qt::Key_Y);
+        QCOMPARE(edit.text().size(), 160);
+    }
+
+    void programTextIsNeverCut()
+    {
+        TEdit edit;
+        edit.setMaxLength(3);
+        edit.setText(QStringLiteral("abcdefgh"));
+        QCOMPARE(edit.text(), QStringLiteral("abcdefgh"));
+        edit.setMaxLength(2);
+        QCOMPARE(edit.text(), QStringLiteral("abcdefgh"));
+        // Line breaks from the program become blanks as well.
+        edit.setText(QStringLiteral("ab\ncd"));
+        QCOMPARE(edit.text(), QStringLiteral("ab cd"));
+    }
+
+    void rewrittenTextChangesOnce()
+    {
+        TEdit edit;
+        QSignalSpy changes(&edit, &QLineEdit::textChanged);
+        QGuiApplication::clipboard()->setText(QStringLiteral("a\nb😀"));
+        edit.paste();
+        QCOMPARE(changes.count(), 1);
+        QCOMPARE(changes.at(0).at(0).toString(), QStringLiteral("a b?"));
+    }
+
+    void insertNextToRepeatedLetters()
+    {
+        // "Xa" pasted after the first letter of "aXa": the cut must fall in
+        // what was pasted, wherever the same letters repeat around it.
+        TEdit edit;
+        edit.setText(QStringLiteral("aXa"));
+        edit.setMaxLength(4);
+        edit.setCursorPosition(1);
+        QGuiApplication::clipboard()->setText(QStringLiteral("Xa"));
+        edit.paste();
+        QCOMPARE(edit.text(), QStringLiteral("aXXa"));
+    }
+
+    void selectAllOnFocus_data()
+    {
+        QTest::addColumn<int>("reason");
+        QTest::addColumn<bool>("selected");
+        QTest::newRow("tab") << int(Qt::TabFocusReason) << true;
+        QTest::newRow("backtab") << int(Qt::BacktabFocusReason) << true;
+        QTest::newRow("program") << int(Qt::OtherFocusReason) << true;
+        QTest::newRow("accelerator") << int(Qt::ShortcutFocusReason) << true;
+        QTest::newRow("mouse click") << int(Qt::MouseFocusReason) << false;
+        QTest::newRow("window activated") << int(Qt::ActiveWindowFocusReason) << false;
+    }
+    void selectAllOnFocus()
+    {
+        QFETCH(int, reason);
+        QFETCH(bool, selected);
+        FieldWindow w;
+        QVERIFY(w.ready());
+        w.edit->setText(QStringLiteral("hello"));
+        w.edit->setCursorPosition(2);
+        w.other->setFocus();
+        QTRY_VERIFY(w.other->hasFocus());
+        w.edit->setFocus(Qt::FocusReason(reason));
+        QTRY_VERIFY(w.edit->hasFocus());
+        QCOMPARE(w.edit->selectedText(), selected ? QStringLiteral("hello") : QString());
+    }
+
+    void hintFollowsItsOwnSwitch_data()
+    {
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<bool>("showHint");
+        QTest::newRow("enabled, shown") << true << true;
+        QTest::newRow("disabled, shown") << false << true;
+        QTest::newRow("enabled, off") << true << false;
+        QTest::newRow("disabled, off") << false << false;
+    }
+    void hintFollowsItsOwnSwitch()
+    {
+        QFETCH(bool, enabled);
+        QFETCH(bool, showHint);
+        QWidget window;
+        window.setToolTip(QString()); // the window's own hint is never shown
+        auto *button = new TButton(&window);
+        button->setGeometry(10, 10, 80, 25);
+        button->setHint(QStringLiteral("Vymaže všetky správy."));
+        button->setShowHint(showHint);
+        button->setEnabled(enabled);
+        window.resize(200, 100);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        QToolTip::hideText();
+        QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), button->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(button, &help);
+        QCOMPARE(QToolTip::isVisible(), showHint);
+        if (showHint)
+            QCOMPARE(QToolTip::text(), QStringLiteral("Vymaže všetky správy."));
+        QToolTip::hideText();
+    }
+
+    void panelRepaintsOnlyOnChange()
+    {
+        QWidget window;
+        auto *panel = new TPanel(&window);
+        panel->setGeometry(0, 0, 97, 25);
+        panel->setText(QStringLiteral("9:05:07"));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTest::qWait(20);
+        PaintCounter paints(panel);
+        panel->setText(QStringLiteral("9:05:07"));
+        QTest::qWait(50);
+        QCOMPARE(paints.count, 0);
+        panel->setText(QStringLiteral("9:05:08"));
+        QTRY_VERIFY(paints.count > 0);
+    }
+
+    void staticTextFitsItsText()
+    {
+        TStaticText text;
+        text.setGeometry(314, 52, 30, 19);
+        text.setFontName(QStringLiteral("Times New Roman"));
+        text.setFontHeight(12);
+        text.setText(QStringLiteral("KEL"));
+        QCOMPARE(text.pos(), QPoint(314, 52));
+        QCOMPARE(text.size(), text.sizeHint());
+        const int narrow = text.width();
+        text.setText(QStringLiteral("KEL Software"));
+        QVERIFY(text.width() > narrow);
+        QCOMPARE(text.pos(), QPoint(314, 52));
+    }
+};
+
+POCITKO_TEST_MAIN(TestControls)
+#include "tst_controls.moc"

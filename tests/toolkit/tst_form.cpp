@@ -1,0 +1,289 @@
+#include "../common/testmain.h"
+
+#include "toolkit/tbutton.h"
+#include "toolkit/tedit.h"
+#include "toolkit/tform.h"
+
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QTimer>
+
+namespace {
+
+// A window with a field and three buttons: "&Alfa" the default, "&Beta" the
+// cancel button and "&Gama", disabled.
+class KeyForm : public TForm
+{
+public:
+    explicit KeyForm(TApplication * = nullptr)
+    {
+        setCentralWidget(new QWidget);
+        edit = new TEdit(centralWidget());
+        edit->setGeometry(0, 0, 100, 21);
+        alfa = addButton(QStringLiteral("&Alfa"), 30);
+        alfa->setDefaultButton(true);
+        beta = addButton(QStringLiteral("&Beta"), 60);
+        beta->setCancelButton(true);
+        gama = addButton(QStringLiteral("&Gama"), 90);
+        gama->setEnabled(false);
+        setClientWidth(200);
+        setClientHeight(120);
+        setBorderIcons(QStringLiteral("biSystemMenu,biMinimize"));
+    }
+
+    TButton *addButton(const QString &text, int top)
+    {
+        auto *b = new TButton(centralWidget());
+        b->setText(text);
+        b->setGeometry(110, top, 80, 25);
+        return b;
+    }
+
+    TEdit *edit;
+    TButton *alfa, *beta, *gama;
+};
+
+// Answers the next error box from inside its own loop and notes what it
+// showed.
+struct BoxAnswer
+{
+    QString caption, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    int buttons = 0;
+
+    void arm()
+    {
+        QTimer::singleShot(0, [this] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            caption = box->windowTitle();
+            text = box->text();
+            icon = box->icon();
+            buttons = box->buttons().size();
+            box->accept();
+        });
+    }
+};
+
+class Throwing : public TForm
+{
+public:
+    static Throwing **seen;
+    explicit Throwing(TApplication *)
+    {
+        // The reference names the window while it is being built.
+        *seen = this;
+        throw EFOpenError(QStringLiteral("Data/sms.txt"));
+    }
+};
+Throwing **Throwing::seen = nullptr;
+
+class Plain : public TForm
+{
+public:
+    explicit Plain(TApplication *) { setCentralWidget(new QWidget); }
+};
+
+} // namespace
+
+class TestForm : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init()
+    {
+        form = new KeyForm;
+        clicked.clear();
+        for (TButton *b : {form->alfa, form->beta, form->gama})
+            connect(b, &QPushButton::clicked, this, [this, b] { clicked << b->text(); });
+        form->show();
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        form->edit->setFocus();
+        QTRY_VERIFY(form->edit->hasFocus());
+    }
+    void cleanup() { delete form; }
+
+    void keys_data()
+    {
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("pressed");
+        QTest::addColumn<QString>("typed");
+
+        const int none = Qt::NoModifier, alt = Qt::AltModifier;
+        QTest::newRow("escape from the field") << "edit" << int(Qt::Key_Escape) << none << "&Beta" << "";
+        QTest::newRow("escape from a button") << "alfa" << int(Qt::Key_Escape) << none << "&Beta" << "";
+        QTest::newRow("enter in the field: default") << "edit" << int(Qt::Key_Return) << none << "&Alfa" << "";
+        QTest::newRow("keypad enter") << "edit" << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << "&Alfa" << "";
+        QTest::newRow("enter on a button: that one") << "beta" << int(Qt::Key_Return) << none << "&Beta" << "";
+        QTest::newRow("shift+enter does nothing") << "edit" << int(Qt::Key_Return) << int(Qt::ShiftModifier) << "" << "";
+        QTest::newRow("alt+letter") << "edit" << int(Qt::Key_B) << alt << "&Beta" << "";
+        QTest::newRow("alt+letter of a disabled button") << "edit" << int(Qt::Key_G) << alt << "" << "";
+        QTest::newRow("alt+letter nobody has") << "edit" << int(Qt::Key_X) << alt << "" << "";
+        QTest::newRow("bare letter on a button") << "alfa" << int(Qt::Key_B) << none << "&Beta" << "";
+        QTest::newRow("bare letter in the field types") << "edit" << int(Qt::Key_B) << none << "" << "b";
+        QTest::newRow("bare letter of a disabled button") << "alfa" << int(Qt::Key_G) << none << "" << "";
+    }
+    void keys()
+    {
+        QFETCH(QString, focus);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, pressed);
+        QFETCH(QString, typed);
+
+        QWidget *target = focus == u"edit" ? static_cast<QWidget *>(form->edit)
+                          : focus == u"alfa" ? form->alfa
+                                             : form->beta;
+        target->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(target->hasFocus());
+        QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(clicked.join(u','), pressed);
+        QCOMPARE(form->edit->text(), typed);
+    }
+
+    void disabledDefaultTakesNoEnter()
+    {
+        form->alfa->setEnabled(false);
+        QTest::keyClick(form->edit, Qt::Key_Return);
+        QVERIFY(clicked.isEmpty());
+        form->beta->setEnabled(false);
+        QTest::keyClick(form->edit, Qt::Key_Escape);
+        QVERIFY(clicked.isEmpty());
+    }
+
+    void focusedButtonLooksDefault()
+    {
+        QVERIFY(form->alfa->isDefault());
+        form->beta->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(form->beta->hasFocus());
+        QVERIFY(form->beta->isDefault());
+        QVERIFY(!form->alfa->isDefault());
+        form->edit->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(form->alfa->isDefault());
+        QVERIFY(!form->beta->isDefault());
+    }
+
+    void fixedSizeWithoutMaximize()
+    {
+        QCOMPARE(form->centralWidget()->size(), QSize(200, 120));
+        QCOMPARE(form->minimumSize(), form->maximumSize());
+        const Qt::WindowFlags flags = form->windowFlags();
+        QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+        QVERIFY(flags & Qt::WindowMinimizeButtonHint);
+        QVERIFY(flags & Qt::WindowCloseButtonHint);
+    }
+
+    void centredAtFirstShowingOnly()
+    {
+        KeyForm other;
+        other.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&other));
+        // The window's middle is the screen's, as far as a frame that is
+        // known only once the window is up allows.
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        const QRect frame = other.frameGeometry();
+        const int slack = frame.width() - other.width();
+        QVERIFY(qAbs(frame.center().x() - screen.center().x()) <= slack + 1);
+        QVERIFY(qAbs(frame.center().y() - screen.center().y()) <= frame.height() - other.height() + 1);
+        other.hide();
+        other.move(7, 9);
+        other.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&other));
+        QCOMPARE(other.pos(), QPoint(7, 9));
+    }
+
+    void exceptionText_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("letter") << "Cannot open file Data/sms.txt" << "Cannot open file Data/sms.txt.";
+        QTest::newRow("full stop") << "Done." << "Done.";
+        QTest::newRow("bang sorts before .") << "Oops!" << "Oops!";
+        QTest::newRow("hyphen sorts before .") << "a-" << "a-";
+        QTest::newRow("slash sorts after .") << "a/" << "a/.";
+        QTest::newRow("digit") << "Error 1" << "Error 1.";
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("accented letter") << QStringLiteral("Zmazať") << QStringLiteral("Zmazať.");
+    }
+    void exceptionText()
+    {
+        QFETCH(QString, message);
+        QFETCH(QString, shown);
+        QCOMPARE(TApplication::exceptionText(message), shown);
+    }
+
+    void errorBoxCaptionIsTheTitleOfTheMoment()
+    {
+        Application->setTitle(QStringLiteral("7"));
+        BoxAnswer answer;
+        answer.arm();
+        Application->ShowException(EFCreateError(QStringLiteral("Data/sms.txt")));
+        QCOMPARE(answer.caption, QStringLiteral("7"));
+        QCOMPARE(answer.text, QStringLiteral("Cannot create file Data/sms.txt."));
+        QCOMPARE(answer.icon, QMessageBox::Critical);
+        QCOMPARE(answer.buttons, 1);
+        // The window under the box has its focus back.
+        QTRY_VERIFY(form->edit->hasFocus());
+    }
+
+    void handlerErrorIsShownAndTheRestSkipped()
+    {
+        BoxAnswer answer;
+        answer.arm();
+        bool after = false;
+        TApplication::guard([&] {
+            throw EWriteError();
+            after = true;
+        });
+        QVERIFY(!after);
+        QCOMPARE(answer.text, QStringLiteral("Stream write error."));
+    }
+
+    void createFormResetsTheReferenceOnError()
+    {
+        Throwing *reference = nullptr;
+        Throwing *during = nullptr;
+        Throwing::seen = &during;
+        bool thrown = false;
+        try {
+            Application->CreateForm(reference);
+        } catch (const Exception &e) {
+            thrown = true;
+            QCOMPARE(e.message(), QStringLiteral("Cannot open file Data/sms.txt"));
+        }
+        QVERIFY(thrown);
+        QVERIFY(during != nullptr);
+        QVERIFY(reference == nullptr);
+    }
+
+    void activatedOnceUntilAnotherFormIsFocused()
+    {
+        Plain *a = nullptr;
+        Application->CreateForm(a);
+        QSignalSpy spy(a, &TForm::activated);
+        a->show();
+        a->activateWindow();
+        QTRY_COMPARE(spy.count(), 1);
+        // Leaving for a window of another program and coming back: the
+        // program's record still names this window.
+        QWidget stranger;
+        stranger.show();
+        stranger.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&stranger));
+        a->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(a));
+        QCOMPARE(spy.count(), 1);
+        delete a;
+    }
+
+private:
+    KeyForm *form = nullptr;
+    QStringList clicked;
+};
+
+POCITKO_TEST_MAIN(TestForm)
+#include "tst_form.moc"
