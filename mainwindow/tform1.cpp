@@ -1,5 +1,6 @@
 #include "mainwindow/tform1.h"
 
+#include "resources/pictures.h"
 #include "toolkit/codepage.h"
 
 #include <QKeySequence>
@@ -18,6 +19,8 @@ TForm1::TForm1(TApplication *Owner)
 {
     Q_UNUSED(Owner);
     setupUi(this);
+    setWindowIcon(pictures::questionMarkIcon());
+    Image1->setPixmap(pictures::ball());
 
     Timer1 = new TTimer(this);
     Timer1->setInterval(1);

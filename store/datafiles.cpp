@@ -114,12 +114,12 @@ void LoadMessages(TStrings &items)
     if (file.error() != QFileDevice::NoError)
         throw EFOpenError(path);
     file.close();
-    items.assign(formats::splitMessages(bytes));
+    items.assignSpans(bytes, formats::messageSpans(bytes));
 }
 
 void SaveMessages(const TStrings &items)
 {
-    datafiles::saveFile(datafiles::messageFilePath(), formats::joinMessages(items.toList()));
+    datafiles::saveFile(datafiles::messageFilePath(), formats::joinMessages(items));
 }
 
 bool ReadLimit(qint32 &value)

@@ -9,25 +9,50 @@
 
 namespace formats {
 
-QStringList splitMessages(QByteArrayView bytes)
+QList<TStrings::Span> messageSpans(QByteArrayView bytes)
 {
+    const char *const begin = bytes.data();
+    const char *p = begin;
+    const char *end = p + bytes.size();
     // A zero byte ends the list wherever it stands, so only what comes
     // before the first one matters.
-    const char *p = bytes.data();
-    const char *end = p + bytes.size();
     if (const void *zero = std::memchr(p, '\0', size_t(bytes.size())))
         end = static_cast<const char *>(zero);
 
-    QStringList items;
+    // The next CR and the next LF at or after p, each searched for again
+    // only once p has passed it: every byte is looked at once per kind, also
+    // in a file of lone CRs that has no LF at all.
+    auto next = [end](const char *from, char c) {
+        const void *hit = std::memchr(from, c, size_t(end - from));
+        return hit ? static_cast<const char *>(hit) : end;
+    };
+    const char *cr = next(p, '\r');
+    const char *lf = next(p, '\n');
+
+    QList<TStrings::Span> spans;
     while (p < end) {
-        const char *stop = std::find_if(p, end, [](char c) { return c == '\r' || c == '\n'; });
-        items.append(codepage::toUnicode(QByteArrayView(p, stop - p)));
+        if (cr < p)
+            cr = next(p, '\r');
+        if (lf < p)
+            lf = next(p, '\n');
+        const char *stop = std::min(cr, lf);
+        spans.append(TStrings::Span{p - begin, stop - p});
         p = stop;
         if (p < end && *p == '\r')
             ++p;
         if (p < end && *p == '\n')
             ++p;
     }
+    return spans;
+}
+
+QStringList splitMessages(QByteArrayView bytes)
+{
+    const QList<TStrings::Span> spans = messageSpans(bytes);
+    QStringList items;
+    items.reserve(spans.size());
+    for (const TStrings::Span &s : spans)
+        items.append(codepage::toUnicode(bytes.sliced(s.start, s.length)));
     return items;
 }
 
@@ -46,6 +71,21 @@ QByteArray joinMessages(const QStringList &items)
         text.append(QLatin1String("\r\n"));
     }
     return codepage::fromUnicode(text);
+}
+
+QByteArray joinMessages(const TStrings &items)
+{
+    const int n = items.count();
+    qsizetype total = 0;
+    for (int i = 0; i < n; ++i)
+        total += items.bytesAt(i).size() + 2;
+    QByteArray bytes;
+    bytes.reserve(total);
+    for (int i = 0; i < n; ++i) {
+        bytes.append(items.bytesAt(i));
+        bytes.append("\r\n", 2);
+    }
+    return bytes;
 }
 
 QByteArray textModeRead(QByteArrayView raw, bool *ended)

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include "toolkit/tstrings.h"
+
 #include <optional>
 
 // The byte formats of the three data files, as functions over bytes. Nothing
@@ -23,9 +25,12 @@ namespace formats {
 // byte; after it one CR and then one LF are skipped if present. The list
 // ends at a zero byte or at the end of the data (neither starts an item).
 QStringList splitMessages(QByteArrayView bytes);
+// The same items as spans of the bytes, converted to nothing.
+QList<TStrings::Span> messageSpans(QByteArrayView bytes);
 
 // The bytes of a message file: every item followed by CR LF.
 QByteArray joinMessages(const QStringList &items);
+QByteArray joinMessages(const TStrings &items);
 
 // --- Text mode --------------------------------------------------------------
 

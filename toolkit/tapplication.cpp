@@ -11,6 +11,9 @@ TApplication *Application = nullptr;
 TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv)
 {
     Application = this;
+    // The menu bar belongs in the window, as the windows were designed;
+    // looking for a desktop's global menu would also cost start-up time.
+    setAttribute(Qt::AA_DontUseNativeMenuBar);
     setQuitOnLastWindowClosed(false);
     installEventFilter(this);
     connect(this, &QApplication::focusChanged, this, [](QWidget *, QWidget *now) {

@@ -2,7 +2,6 @@
 
 #include <QGuiApplication>
 #include <QItemSelectionModel>
-#include <QStringListModel>
 #include <QStyledItemDelegate>
 
 namespace {
@@ -23,17 +22,12 @@ private:
     const TListBox *m_list;
 };
 
-QStringListModel *newModel(QObject *parent)
-{
-    return new QStringListModel(parent);
-}
-
 } // namespace
 
 TListBox::TListBox(QWidget *parent)
-    : TControl<QListView>(parent), Items(new TStrings(newModel(this))), m_model(Items->model())
+    : TControl<QListView>(parent), Items(new TStrings)
 {
-    setModel(m_model);
+    setModel(Items->model());
     setUniformItemSizes(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -5,8 +5,6 @@
 
 #include <QListView>
 
-class QStringListModel;
-
 // A list of one-line texts with one selected item at most. Items is the
 // list's content; every row has the same height (itemHeight), which also
 // lets the view lay out a hundred thousand items at once.
@@ -30,6 +28,5 @@ Q_SIGNALS:
     void userClicked();
 
 private:
-    QStringListModel *m_model;
     int m_itemHeight = 13;
 };

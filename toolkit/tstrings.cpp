@@ -1,46 +1,115 @@
 #include "toolkit/tstrings.h"
 
-#include <QStringListModel>
+#include "toolkit/codepage.h"
 
-TStrings::TStrings() : m_model(new QStringListModel), m_ownsModel(true) {}
+#include <QAbstractListModel>
 
-TStrings::TStrings(QStringListModel *model) : m_model(model), m_ownsModel(false) {}
+class TStringsModel : public QAbstractListModel
+{
+public:
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : int(spans.size());
+    }
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= spans.size())
+            return QVariant();
+        if (role != Qt::DisplayRole && role != Qt::EditRole)
+            return QVariant();
+        return codepage::toUnicode(bytesAt(index.row()));
+    }
+
+    QByteArrayView bytesAt(int row) const
+    {
+        const TStrings::Span &s = spans.at(row);
+        return QByteArrayView(bytes.constData() + s.start, s.length);
+    }
+
+    void reset(QByteArray newBytes, QList<TStrings::Span> newSpans)
+    {
+        beginResetModel();
+        bytes = std::move(newBytes);
+        spans = std::move(newSpans);
+        endResetModel();
+    }
+
+    void append(QByteArrayView item)
+    {
+        const int row = int(spans.size());
+        beginInsertRows(QModelIndex(), row, row);
+        spans.append(TStrings::Span{bytes.size(), item.size()});
+        bytes.append(item);
+        endInsertRows();
+    }
+
+    // All items one after another; spans index into it.
+    QByteArray bytes;
+    QList<TStrings::Span> spans;
+};
+
+TStrings::TStrings() : m_model(new TStringsModel) {}
 
 TStrings::~TStrings()
 {
-    if (m_ownsModel)
-        delete m_model;
+    delete m_model;
 }
 
 int TStrings::count() const
 {
-    return m_model->rowCount();
+    return int(m_model->spans.size());
 }
 
 QString TStrings::at(int index) const
 {
-    return m_model->data(m_model->index(index), Qt::DisplayRole).toString();
+    return codepage::toUnicode(m_model->bytesAt(index));
+}
+
+QByteArrayView TStrings::bytesAt(int index) const
+{
+    return m_model->bytesAt(index);
 }
 
 void TStrings::add(const QString &text)
 {
-    const int row = m_model->rowCount();
-    m_model->insertRows(row, 1);
-    m_model->setData(m_model->index(row), text, Qt::DisplayRole);
+    m_model->append(codepage::fromUnicode(text));
 }
 
 void TStrings::clear()
 {
-    if (m_model->rowCount() > 0)
-        m_model->setStringList(QStringList());
+    if (count() > 0)
+        m_model->reset(QByteArray(), {});
 }
 
 void TStrings::assign(const QStringList &items)
 {
-    m_model->setStringList(items);
+    QByteArray bytes;
+    QList<Span> spans;
+    spans.reserve(items.size());
+    for (const QString &item : items) {
+        const QByteArray b = codepage::fromUnicode(item);
+        spans.append(Span{bytes.size(), b.size()});
+        bytes.append(b);
+    }
+    m_model->reset(std::move(bytes), std::move(spans));
+}
+
+void TStrings::assignSpans(const QByteArray &bytes, const QList<Span> &spans)
+{
+    m_model->reset(bytes, spans);
 }
 
 QStringList TStrings::toList() const
 {
-    return m_model->stringList();
+    QStringList list;
+    list.reserve(count());
+    for (int i = 0; i < count(); ++i)
+        list.append(at(i));
+    return list;
+}
+
+QAbstractItemModel *TStrings::model() const
+{
+    return m_model;
 }

@@ -1,18 +1,33 @@
 #pragma once
 
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
-class QStringListModel;
+class QAbstractItemModel;
+class TStringsModel;
 
-// The items of a list box: an ordered list of strings kept in the list
-// view's model, so that changing them is what the view shows. A TStrings
-// made without a model keeps its own (useful as scratch storage).
+// The items of a list box: an ordered list of one-line texts, held as the
+// program holds all text, in the single-byte code page (toolkit/codepage.h),
+// and shown through the list view's model.
+//
+// Items loaded from a file stay in that file's bytes, each a span of them,
+// and become QStrings only when something reads them (the view asks only for
+// the rows on screen). So a hundred thousand messages load in one read and
+// one scan, and are saved again by copying bytes.
 class TStrings
 {
 public:
+    // One item in a block of bytes: the item is bytes[start, start + length).
+    struct Span
+    {
+        qsizetype start;
+        qsizetype length;
+    };
+
     TStrings();
-    explicit TStrings(QStringListModel *model);
     ~TStrings();
 
     TStrings(const TStrings &) = delete;
@@ -21,18 +36,20 @@ public:
     int count() const;
     QString at(int index) const;
     QString operator[](int index) const { return at(index); }
+    // The item's bytes in the code page; valid until the list next changes.
+    QByteArrayView bytesAt(int index) const;
 
     void add(const QString &text);
     void clear();
 
-    // Replaces every item at once: one reset of the view, however many
-    // items there are.
+    // Replace every item at once: one reset of the view, however many items.
     void assign(const QStringList &items);
+    void assignSpans(const QByteArray &bytes, const QList<Span> &spans);
+
     QStringList toList() const;
 
-    QStringListModel *model() const { return m_model; }
+    QAbstractItemModel *model() const;
 
 private:
-    QStringListModel *m_model;
-    bool m_ownsModel;
+    TStringsModel *m_model;
 };
