@@ -2,9 +2,10 @@
 
 #include "resources/pictures.h"
 #include "toolkit/codepage.h"
+#include "toolkit/timeformat.h"
 
 #include <QKeySequence>
-#include <QTime>
+#include <QEvent>
 
 TForm1 *Form1 = nullptr;
 
@@ -88,5 +89,15 @@ void TForm1::Image1Click(TObject *Sender)
 void TForm1::Timer1Timer(TObject *Sender)
 {
     Q_UNUSED(Sender);
-    Panel1->setText(QTime::currentTime().toString(QStringLiteral("H:mm:ss")));
+    Panel1->setText(TimeToStr(Time()));
+}
+
+void TForm1::changeEvent(QEvent *event)
+{
+    TForm::changeEvent(event);
+    if (event->type() == QEvent::LocaleChange) {
+        // The user's regional settings changed: the clock follows at once.
+        refreshTimeFormat();
+        Timer1Timer(nullptr);
+    }
 }

@@ -22,6 +22,9 @@ public:
     void Button4Click(TObject *Sender);
     void Image1Click(TObject *Sender);
     void Timer1Timer(TObject *Sender);
+
+protected:
+    void changeEvent(QEvent *event) override;
 };
 
 extern TForm1 *Form1;

@@ -3,6 +3,7 @@
 #include "../common/testmain.h"
 
 #include "mainwindow/tform1.h"
+#include "toolkit/timeformat.h"
 
 #include <QFile>
 #include <memory>

@@ -1,0 +1,215 @@
+#include "mainwindowfixture.h"
+
+#include <QClipboard>
+#include <QSignalSpy>
+
+#include <cstring>
+
+using namespace form1;
+
+namespace {
+
+void setButtonText(const char *text)
+{
+    std::memset(textik, 0, sizeof textik);
+    std::strncpy(textik, text, sizeof textik - 1);
+}
+
+QString repeated(char c, int n)
+{
+    return QString(n, QLatin1Char(c));
+}
+
+} // namespace
+
+class TestEditing : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init()
+    {
+        fixture.reset(new MainWindowFixture);
+        fixture->create();
+        QVERIFY(fixture->show());
+        QTRY_COMPARE(Form1->Panel2->text(), QStringLiteral("0"));
+    }
+    void cleanup() { fixture.reset(); }
+
+    void lengthDisplays_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("length");
+        QTest::newRow("empty") << QString() << 0;
+        QTest::newRow("one letter") << "a" << 1;
+        QTest::newRow("c caron counts one") << QStringLiteral("č") << 1;
+        QTest::newRow("Ahoj č") << QStringLiteral("Ahoj č") << 6;
+        QTest::newRow("160") << repeated('x', 160) << 160;
+    }
+    void lengthDisplays()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, length);
+        Form1->Edit1->setText(QStringLiteral("something else"));
+        Form1->Edit1->setText(text);
+        const QString n = QString::number(length);
+        QCOMPARE(Form1->Panel2->text(), n);
+        QCOMPARE(Form1->windowTitle(), QStringLiteral("Počítko 7.1w (SMS): ") + n);
+        QCOMPARE(Application->title(), n);
+        QCOMPARE(Form1->windowIconText(), n);
+        const bool any = length > 0;
+        QCOMPARE(Form1->Button5->isEnabled(), any);
+        QCOMPARE(Form1->Button2->isEnabled(), any);
+        QCOMPARE(Form1->Button5->toolTip(), any ? Form1->Button5->hint() : QString());
+        QCOMPARE(Form1->Button2->toolTip(), any ? Form1->Button2->hint() : QString());
+    }
+
+    void typingAndDeletingBackToEmpty()
+    {
+        QSignalSpy changes(Form1->Edit1, &QLineEdit::textChanged);
+        QTest::keyClick(Form1->Edit1, Qt::Key_A);
+        QCOMPARE(changes.count(), 1);
+        QCOMPARE(Form1->windowTitle(), QStringLiteral("Počítko 7.1w (SMS): 1"));
+        QVERIFY(Form1->Button5->isEnabled());
+        QTest::keyClick(Form1->Edit1, Qt::Key_Backspace);
+        QCOMPARE(changes.count(), 2);
+        QCOMPARE(Form1->Panel2->text(), QStringLiteral("0"));
+        QCOMPARE(Application->title(), QStringLiteral("0"));
+        QVERIFY(!Form1->Button5->isEnabled());
+        QVERIFY(!Form1->Button2->isEnabled());
+        QVERIFY(!Form1->Button5->showHint());
+    }
+
+    void limitOf160()
+    {
+        obmedzenie = 160;
+        Form1->Edit1Change(nullptr);
+        QCOMPARE(Form1->Edit1->maxLength(), 160);
+        Form1->Edit1->setText(repeated('a', 159));
+        Form1->Edit1->end(false);
+        QTest::keyClicks(Form1->Edit1, "xyz");
+        QCOMPARE(Form1->Panel2->text(), QStringLiteral("160"));
+        QCOMPARE(Application->title(), QStringLiteral("160"));
+    }
+
+    void pictureOnALongMessage()
+    {
+        // 155 characters under the limit 160: the picture gives 164.
+        obmedzenie = 160;
+        setButtonText("Bixel :) ");
+        Form1->Edit1->setText(repeated('a', 155));
+        Form1->Image1Click(nullptr);
+        QCOMPARE(Form1->Edit1->text(), QStringLiteral("Bixel :) ") + repeated('a', 155));
+        QCOMPARE(Form1->Panel2->text(), QStringLiteral("164"));
+        Form1->Edit1->end(false);
+        QTest::keyClick(Form1->Edit1, Qt::Key_B);
+        QCOMPARE(Form1->Edit1->text().size(), 164);
+        for (int i = 0; i < 5; ++i)
+            QTest::keyClick(Form1->Edit1, Qt::Key_Backspace);
+        QCOMPARE(Form1->Panel2->text(), QStringLiteral("159"));
+        QTest::keyClick(Form1->Edit1, Qt::Key_B);
+        QCOMPARE(Form1->Panel2->text(), QStringLiteral("160"));
+    }
+
+    void pictureTwiceOnAnEmptyField()
+    {
+        setButtonText("Ahoj ");
+        Form1->Image1Click(nullptr);
+        QCOMPARE(Form1->Edit1->text(), QStringLiteral("Ahoj "));
+        QVERIFY(Form1->Button5->isEnabled());
+        QVERIFY(Form1->Button2->isEnabled());
+        Form1->Image1Click(nullptr);
+        QCOMPARE(Form1->Edit1->text(), QStringLiteral("Ahoj Ahoj "));
+        QCOMPARE(Form1->Panel2->text(), QStringLiteral("10"));
+    }
+
+    void pictureWithAnEmptyButtonTextDoesNothing()
+    {
+        Form1->Edit1->setText(QStringLiteral("message"));
+        Form1->Edit1->setSelection(1, 3);
+        setButtonText("");
+        QSignalSpy changes(Form1->Edit1, &QLineEdit::textChanged);
+        Form1->Image1Click(nullptr);
+        QCOMPARE(changes.count(), 0);
+        QCOMPARE(Form1->Edit1->selectedText(), QStringLiteral("ess"));
+    }
+
+    void pictureClickedWithTheMouse()
+    {
+        setButtonText("Bixel :) ");
+        QTest::mouseClick(Form1->Image1, Qt::LeftButton, {}, QPoint(10, 10));
+        QCOMPARE(Form1->Edit1->text(), QStringLiteral("Bixel :) "));
+        QCOMPARE(QApplication::focusWidget(), Form1->Edit1); // the picture takes no focus
+    }
+
+    void buttonTextEndingInALineFeed()
+    {
+        setButtonText("Hi\n");
+        Form1->Edit1->setText(QStringLiteral("x"));
+        Form1->Image1Click(nullptr);
+        QCOMPARE(Form1->Edit1->text(), QStringLiteral("Hi x"));
+    }
+
+    void clearEmptiesAndFocuses()
+    {
+        Form1->Edit1->setText(QStringLiteral("text"));
+        QTest::mouseClick(Form1->Button2, Qt::LeftButton);
+        QCOMPARE(Form1->Edit1->text(), QString());
+        QCOMPARE(Form1->Panel2->text(), QStringLiteral("0"));
+        QVERIFY(!Form1->Button2->isEnabled());
+        QTRY_COMPARE(QApplication::focusWidget(), Form1->Edit1);
+    }
+
+    void pasteInsertsWhatFitsAndKeepsTheFocus()
+    {
+        obmedzenie = 160;
+        Form1->Edit1Change(nullptr);
+        Form1->Edit1->setText(repeated('a', 150));
+        Form1->Edit1->end(false);
+        QGuiApplication::clipboard()->setText(repeated('b', 20));
+        Form1->Button4->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), Form1->Button4);
+        QTest::keyClick(Form1->Button4, Qt::Key_Return); // Enter presses the focused button
+        QCOMPARE(Form1->Edit1->text(), repeated('a', 150) + repeated('b', 10));
+        QCOMPARE(Form1->Panel2->text(), QStringLiteral("160"));
+        QCOMPARE(QApplication::focusWidget(), Form1->Button4);
+    }
+
+    void pasteWithAnEmptyClipboardDoesNothing()
+    {
+        Form1->Edit1->setText(QStringLiteral("keep"));
+        QGuiApplication::clipboard()->clear();
+        QSignalSpy changes(Form1->Edit1, &QLineEdit::textChanged);
+        Form1->Button4Click(nullptr);
+        QCOMPARE(changes.count(), 0);
+        QCOMPARE(Form1->Edit1->text(), QStringLiteral("keep"));
+    }
+
+    void acceleratorsPressTheirButtons()
+    {
+        Form1->Edit1->setText(QStringLiteral("text"));
+        QTest::keyClick(Form1->Edit1, Qt::Key_Y, Qt::AltModifier); // V&ymaž
+        QCOMPARE(Form1->Edit1->text(), QString());
+        // Disabled now: Alt+Y types nothing.
+        QTest::keyClick(Form1->Edit1, Qt::Key_Y, Qt::AltModifier);
+        QCOMPARE(Form1->Edit1->text(), QString());
+        // Vy&maž, disabled without a selected message: Alt+M changes nothing.
+        QTest::keyClicks(Form1->Edit1, "ab");
+        QTest::keyClick(Form1->Edit1, Qt::Key_M, Qt::AltModifier);
+        QCOMPARE(Form1->Edit1->text(), QStringLiteral("ab"));
+    }
+
+    void clockPanelShowsTheTime()
+    {
+        QTRY_VERIFY(!Form1->Panel1->text().isEmpty());
+        const QString shown = Form1->Panel1->text();
+        const QString now = TimeToStr(Time());
+        const QString before = TimeToStr(Time().addSecs(-1));
+        QVERIFY2(shown == now || shown == before, qPrintable(shown + " / " + now));
+    }
+
+private:
+    std::unique_ptr<MainWindowFixture> fixture;
+};
+
+POCITKO_TEST_MAIN(TestEditing)
+#include "tst_editing.moc"
