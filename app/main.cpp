@@ -1,3 +1,4 @@
+#include "dialogs/tform2.h"
 #include "mainwindow/tform1.h"
 #include "toolkit/tapplication.h"
 
@@ -13,6 +14,7 @@ int main(int argc, char *argv[])
         Application->Initialize();
         Application->setTitle(QStringLiteral("Počítko"));
         Application->CreateForm(Form1);
+        Application->CreateForm(Form2);
         Application->Run();
     } catch (const Exception &e) {
         Application->ShowException(e);

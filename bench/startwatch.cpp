@@ -1,7 +1,8 @@
 // startwatch: times a program from its start to its first top-level window
 // being shown and painted, then reads how much memory the program holds.
 //
-//   startwatch [-C dir] [-t seconds] [-s settle_ms] [-v] [--] program [args...]
+//   startwatch [-C dir] [-t seconds] [-s settle_ms] [-i idle_seconds] [-v] [--]
+//              program [args...]
 //
 // It connects to the X server named by DISPLAY and listens on the root window
 // for new top-level windows (SubstructureNotify). Every window created there,
@@ -16,6 +17,17 @@
 //
 //   map_ms=37.12 paint_ms=41.80 rss_kb=27456 hwm_kb=27460
 //
+// With -i seconds the child is then left alone for that long, and what it
+// costs while idle is added to the line: its CPU time (the process's CPU
+// clock, and utime+stime from /proc/PID/stat in clock ticks), its voluntary
+// and involuntary context switches summed over its threads
+// (/proc/PID/task/*/status), whether the X input focus was on the painted
+// window at the start and at the end, and the voluntary switches of each
+// thread by name:
+//
+//   ... idle_s=10.000 cpu_ms=3.21 stat_ms=0 vcsw=41 nvcsw=0 focus=1
+//   by_thread=pocitko:21,QXcbEventQueue:20
+//
 // Times are milliseconds from just before exec. The child's own output goes
 // to standard error. On failure the line is not printed, a message goes to
 // standard error and the exit status is not 0.
@@ -29,6 +41,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <map>
 #include <poll.h>
@@ -58,7 +71,7 @@ void fail(const char *fmt, const char *arg = "")
 void usage()
 {
     std::fprintf(stderr,
-                 "usage: startwatch [-C dir] [-t seconds] [-s settle_ms] [-v] [--] "
+                 "usage: startwatch [-C dir] [-t seconds] [-s settle_ms] [-i idle_seconds] [-v] [--] "
                  "program [args...]\n");
 }
 
@@ -133,6 +146,118 @@ long statusKb(pid_t pid, const char *key)
     return value;
 }
 
+// What a process has used so far, for the idle figures.
+struct Usage
+{
+    double cpuMs = -1;  // the process's CPU clock: every thread, to the nanosecond
+    double statMs = -1; // utime + stime from /proc/PID/stat (whole clock ticks)
+    // Per thread id: name, voluntary and involuntary context switches.
+    struct Thread
+    {
+        std::string name;
+        long voluntary = 0;
+        long involuntary = 0;
+    };
+    std::map<long, Thread> threads;
+};
+
+std::string readSmallFile(const char *path)
+{
+    std::string text;
+    FILE *f = std::fopen(path, "r");
+    if (!f)
+        return text;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        text.append(buf, n);
+    std::fclose(f);
+    return text;
+}
+
+long statusValue(const std::string &status, const char *key)
+{
+    const std::string k = std::string("\n") + key + ":";
+    const size_t at = status.find(k);
+    if (at == std::string::npos)
+        return -1;
+    return std::strtol(status.c_str() + at + k.size(), nullptr, 10);
+}
+
+Usage usageOf(pid_t pid)
+{
+    Usage u;
+    clockid_t clock;
+    timespec ts;
+    if (clock_getcpuclockid(pid, &clock) == 0 && clock_gettime(clock, &ts) == 0)
+        u.cpuMs = ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+
+    char path[96];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", int(pid));
+    const std::string stat = readSmallFile(path);
+    // The fields after the command name, which may hold blanks and brackets.
+    const size_t close = stat.rfind(')');
+    if (close != std::string::npos) {
+        const char *p = stat.c_str() + close + 1;
+        unsigned long long utime = 0, stime = 0;
+        // state ppid pgrp session tty tpgid flags minflt cminflt majflt cmajflt utime stime
+        if (std::sscanf(p, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &utime,
+                        &stime) == 2)
+            u.statMs = double(utime + stime) * 1e3 / double(sysconf(_SC_CLK_TCK));
+    }
+
+    std::snprintf(path, sizeof path, "/proc/%d/task", int(pid));
+    if (DIR *d = opendir(path)) {
+        while (dirent *e = readdir(d)) {
+            if (e->d_name[0] < '0' || e->d_name[0] > '9')
+                continue;
+            char file[320];
+            std::snprintf(file, sizeof file, "/proc/%d/task/%s/status", int(pid), e->d_name);
+            const std::string status = readSmallFile(file);
+            if (status.empty())
+                continue; // the thread ended meanwhile
+            Usage::Thread t;
+            if (status.compare(0, 5, "Name:") == 0) {
+                size_t b = 5;
+                while (b < status.size() && (status[b] == ' ' || status[b] == '\t'))
+                    ++b;
+                t.name = status.substr(b, status.find('\n') - b);
+            }
+            t.voluntary = statusValue(status, "voluntary_ctxt_switches");
+            t.involuntary = statusValue(status, "nonvoluntary_ctxt_switches");
+            u.threads[std::strtol(e->d_name, nullptr, 10)] = t;
+        }
+        closedir(d);
+    }
+    return u;
+}
+
+// True when the X input focus is on the window or inside it.
+bool hasFocus(xcb_connection_t *c, xcb_window_t w)
+{
+    xcb_get_input_focus_reply_t *r = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+    if (!r)
+        return false;
+    xcb_window_t f = r->focus;
+    std::free(r);
+    // Walk up from the focused window to the root.
+    for (int depth = 0; f != XCB_WINDOW_NONE && f != XCB_INPUT_FOCUS_POINTER_ROOT && depth < 64;
+         ++depth) {
+        if (f == w)
+            return true;
+        xcb_query_tree_reply_t *t = xcb_query_tree_reply(c, xcb_query_tree(c, f), nullptr);
+        if (!t)
+            return false;
+        const xcb_window_t parent = t->parent;
+        const bool atRoot = parent == t->root || parent == XCB_WINDOW_NONE;
+        std::free(t);
+        if (atRoot)
+            return false;
+        f = parent;
+    }
+    return false;
+}
+
 xcb_atom_t internAtom(xcb_connection_t *c, const char *name)
 {
     xcb_intern_atom_reply_t *r = xcb_intern_atom_reply(
@@ -176,18 +301,20 @@ int main(int argc, char **argv)
     const char *dir = nullptr;
     double timeoutS = 10;
     int settleMs = 300;
+    double idleS = 0;
 
     int opt;
-    while ((opt = getopt(argc, argv, "+C:t:s:vh")) != -1) {
+    while ((opt = getopt(argc, argv, "+C:t:s:i:vh")) != -1) {
         switch (opt) {
         case 'C': dir = optarg; break;
         case 't': timeoutS = std::atof(optarg); break;
         case 's': settleMs = std::atoi(optarg); break;
+        case 'i': idleS = std::atof(optarg); break;
         case 'v': verbose = true; break;
         default: usage(); return 64;
         }
     }
-    if (optind >= argc || timeoutS <= 0 || settleMs < 0) {
+    if (optind >= argc || timeoutS <= 0 || settleMs < 0 || idleS < 0) {
         usage();
         return 64;
     }
@@ -445,12 +572,60 @@ int main(int argc, char **argv)
     }
     const long rssKb = statusKb(child.pid, "VmRSS");
     const long hwmKb = statusKb(child.pid, "VmHWM");
+
+    std::string idle;
+    if (idleS > 0) {
+        // The DAMAGE object is no longer needed; the idle window's drawing
+        // should not keep this client busy.
+        if (auto w = windows.find(painted); w != windows.end() && w->second.damage) {
+            xcb_damage_destroy(c, w->second.damage);
+            w->second.damage = 0;
+            xcb_flush(c);
+        }
+        const bool focusBefore = hasFocus(c, painted);
+        const double from = nowMs();
+        const Usage a = usageOf(child.pid);
+        waitUntil(from + idleS * 1e3, false);
+        const Usage b = usageOf(child.pid);
+        const double to = nowMs();
+        const bool focusAfter = hasFocus(c, painted);
+        if (child.ended()) {
+            fail("%s ended during the idle time", program[0]);
+            return 75;
+        }
+        long voluntary = 0, involuntary = 0;
+        std::string byThread;
+        for (const auto &[tid, t] : b.threads) {
+            long v = t.voluntary, iv = t.involuntary;
+            if (auto before = a.threads.find(tid); before != a.threads.end()) {
+                v -= before->second.voluntary;
+                iv -= before->second.involuntary;
+            }
+            voluntary += v;
+            involuntary += iv;
+            if (!byThread.empty())
+                byThread += ',';
+            std::string name = t.name;
+            for (char &ch : name) {
+                if (ch == ' ' || ch == ',' || ch == ':' || ch == '=')
+                    ch = '_';
+            }
+            byThread += name + ':' + std::to_string(v);
+        }
+        char buf[256];
+        std::snprintf(buf, sizeof buf, " idle_s=%.3f cpu_ms=%.3f stat_ms=%.0f vcsw=%ld nvcsw=%ld focus=%d",
+                      (to - from) / 1e3, b.cpuMs - a.cpuMs, b.statMs - a.statMs, voluntary,
+                      involuntary, focusBefore && focusAfter ? 1 : 0);
+        idle = buf;
+        idle += " by_thread=" + byThread;
+    }
+
     child.end();
     xcb_disconnect(c);
 
     if (verbose)
         std::fprintf(stderr, "painted window 0x%x\n", painted);
-    std::printf("map_ms=%.2f paint_ms=%.2f rss_kb=%ld hwm_kb=%ld\n", mapMs, paintMs, rssKb,
-                hwmKb);
+    std::printf("map_ms=%.2f paint_ms=%.2f rss_kb=%ld hwm_kb=%ld%s\n", mapMs, paintMs, rssKb,
+                hwmKb, idle.c_str());
     return 0;
 }

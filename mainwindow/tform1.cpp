@@ -1,5 +1,6 @@
 #include "mainwindow/tform1.h"
 
+#include "dialogs/tform2.h"
 #include "resources/pictures.h"
 #include "toolkit/codepage.h"
 #include "toolkit/timeformat.h"
@@ -35,9 +36,14 @@ TForm1::TForm1(TApplication *Owner)
     bind(this, &TForm::activated, this, &TForm1::Edit1Change);
     bind(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     bind(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+    bind(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
     bind(Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
     bind(Image1, &TImage::clicked, this, &TForm1::Image1Click);
+    bind(Button5, &QPushButton::clicked, this, &TForm1::Button5Click);
+    bind(Button7, &QPushButton::clicked, this, &TForm1::Button7Click);
     bind(Timer1, &TTimer::timer, this, &TForm1::Timer1Timer);
+    bind(Button6, &QPushButton::clicked, this, &TForm1::Button6Click);
+    bind(ListBox1, &TListBox::userClicked, this, &TForm1::ListBox1Click);
 
     EnsureDataFiles(*ListBox1->Items, obmedzenie, textik);
     if (ListBox1->Items->count() == 0) {
@@ -84,6 +90,80 @@ void TForm1::Image1Click(TObject *Sender)
 {
     Q_UNUSED(Sender);
     Edit1->setText(codepage::toFieldText(codepage::toUnicode(QByteArrayView(textik, qstrnlen(textik, sizeof textik)))) + Edit1->text());
+}
+
+// Saves the field's text as a new message and copies it to the clipboard;
+// the field keeps it, wholly selected, so the next key starts a new one.
+void TForm1::Button5Click(TObject *Sender)
+{
+    Q_UNUSED(Sender);
+    ListBox1->Items->add(Edit1->text());
+    SaveMessages(*ListBox1->Items);
+    Edit1->selectAll();
+    Edit1->copy();
+    Edit1->setFocus();
+    Button6->setEnabled(true);
+}
+
+// Copies the selected message to the clipboard, by way of the field, which
+// is left empty.
+void TForm1::Button3Click(TObject *Sender)
+{
+    Q_UNUSED(Sender);
+    QString text;
+    for (int i = 0; i < ListBox1->Items->count(); ++i) {
+        if (ListBox1->selected(i))
+            text = ListBox1->Items->at(i);
+    }
+    if (!text.isEmpty()) {
+        Edit1->setText(text);
+        Edit1->selectAll();
+        Edit1->copy();
+        Edit1->clear();
+    }
+    Edit1->setFocus();
+}
+
+// Deletes the selected message: the others are gathered in the hidden list,
+// written, and the list is rebuilt from the file.
+void TForm1::Button7Click(TObject *Sender)
+{
+    Q_UNUSED(Sender);
+    if (Form2->ShowModal() != mrYes)
+        return;
+    ListBox2->Items->clear();
+    ListBox2->Items->beginUpdate();
+    for (int i = 0; i < ListBox1->Items->count(); ++i) {
+        if (!ListBox1->selected(i))
+            ListBox2->Items->add(ListBox1->Items->at(i));
+    }
+    ListBox2->Items->endUpdate();
+    SaveMessages(*ListBox2->Items);
+    LoadMessages(*ListBox1->Items);
+    if (ListBox1->Items->count() == 0)
+        Button6->setEnabled(false);
+    Button3->setEnabled(false);
+    Button7->setEnabled(false);
+}
+
+// Deletes every message.
+void TForm1::Button6Click(TObject *Sender)
+{
+    Q_UNUSED(Sender);
+    if (Form2->ShowModal() != mrYes)
+        return;
+    ListBox1->Items->clear();
+    SaveMessages(*ListBox1->Items);
+    Button3->setEnabled(false);
+    Button7->setEnabled(false);
+    Button6->setEnabled(false);
+}
+
+void TForm1::ListBox1Click(TObject *Sender)
+{
+    Q_UNUSED(Sender);
+    Button3->setEnabled(true);
+    Button7->setEnabled(true);
 }
 
 void TForm1::Timer1Timer(TObject *Sender)

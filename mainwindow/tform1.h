@@ -19,9 +19,14 @@ public:
     void Edit1Change(TObject *Sender);
     void Button1Click(TObject *Sender);
     void Button2Click(TObject *Sender);
+    void Button3Click(TObject *Sender);
     void Button4Click(TObject *Sender);
     void Image1Click(TObject *Sender);
+    void Button5Click(TObject *Sender);
+    void Button7Click(TObject *Sender);
     void Timer1Timer(TObject *Sender);
+    void Button6Click(TObject *Sender);
+    void ListBox1Click(TObject *Sender);
 
 protected:
     void changeEvent(QEvent *event) override;

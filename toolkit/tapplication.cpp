@@ -131,8 +131,15 @@ TActivationKeeper::~TActivationKeeper()
     if (Application && Application->forms().contains(m_focusedForm))
         Application->setFocusedForm(m_focusedForm);
     if (m_window) {
-        m_window->activateWindow();
+        activate(m_window);
         if (m_focus)
             m_focus->setFocus(Qt::ActiveWindowFocusReason);
     }
+}
+
+void TActivationKeeper::activate(QWidget *window)
+{
+    window->activateWindow();
+    if (QApplication::activeWindow() != window)
+        QApplication::setActiveWindow(window);
 }

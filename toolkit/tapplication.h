@@ -77,6 +77,10 @@ public:
     TActivationKeeper();
     ~TActivationKeeper();
 
+    // Makes window the active one, also where the platform does not tell
+    // the program at once (or at all, without a window manager).
+    static void activate(QWidget *window);
+
 private:
     QPointer<QWidget> m_window;
     QPointer<QWidget> m_focus;

@@ -104,7 +104,7 @@ int TForm::ShowModal()
     setWindowModality(Qt::ApplicationModal);
     show();
     raise();
-    activateWindow();
+    TActivationKeeper::activate(this);
 
     QEventLoop loop;
     m_loop = &loop;

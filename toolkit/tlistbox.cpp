@@ -36,6 +36,9 @@ TListBox::TListBox(QWidget *parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 
     connect(this, &QAbstractItemView::pressed, this, [this] { Q_EMIT userClicked(); });
+    // A list filled anew shows its first items.
+    connect(Items->model(), &QAbstractItemModel::modelReset, this, [this] { scrollToTop(); });
+
     // A mouse press raises the click; a selection made from the keyboard
     // raises it through the selection model. A model reset clears the
     // selection without either.

@@ -29,20 +29,38 @@ public:
 
     void reset(QByteArray newBytes, QList<TStrings::Span> newSpans)
     {
-        beginResetModel();
+        if (updating == 0)
+            beginResetModel();
         bytes = std::move(newBytes);
         spans = std::move(newSpans);
-        endResetModel();
+        if (updating == 0)
+            endResetModel();
     }
 
     void append(QByteArrayView item)
     {
         const int row = int(spans.size());
-        beginInsertRows(QModelIndex(), row, row);
+        if (updating == 0)
+            beginInsertRows(QModelIndex(), row, row);
         spans.append(TStrings::Span{bytes.size(), item.size()});
         bytes.append(item);
-        endInsertRows();
+        if (updating == 0)
+            endInsertRows();
     }
+
+    void beginUpdate()
+    {
+        if (updating++ == 0)
+            beginResetModel();
+    }
+
+    void endUpdate()
+    {
+        if (updating > 0 && --updating == 0)
+            endResetModel();
+    }
+
+    int updating = 0;
 
     // All items one after another; spans index into it.
     QByteArray bytes;
@@ -74,6 +92,16 @@ QByteArrayView TStrings::bytesAt(int index) const
 void TStrings::add(const QString &text)
 {
     m_model->append(codepage::fromUnicode(text));
+}
+
+void TStrings::beginUpdate()
+{
+    m_model->beginUpdate();
+}
+
+void TStrings::endUpdate()
+{
+    m_model->endUpdate();
 }
 
 void TStrings::clear()

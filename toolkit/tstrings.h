@@ -42,6 +42,11 @@ public:
     void add(const QString &text);
     void clear();
 
+    // Between these, changes reach the view as one reset at the end, not
+    // one insertion each.
+    void beginUpdate();
+    void endUpdate();
+
     // Replace every item at once: one reset of the view, however many items.
     void assign(const QStringList &items);
     void assignSpans(const QByteArray &bytes, const QList<Span> &spans);

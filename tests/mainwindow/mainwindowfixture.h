@@ -2,6 +2,7 @@
 
 #include "../common/testmain.h"
 
+#include "dialogs/tform2.h"
 #include "mainwindow/tform1.h"
 #include "toolkit/timeformat.h"
 
@@ -26,6 +27,7 @@ struct MainWindowFixture
     {
         Application->setTitle(QStringLiteral("Počítko"));
         Application->CreateForm(Form1);
+        Application->CreateForm(Form2);
     }
 
     bool show()
@@ -37,6 +39,8 @@ struct MainWindowFixture
 
     ~MainWindowFixture()
     {
+        delete Form2;
+        Form2 = nullptr;
         delete Form1;
         Form1 = nullptr;
     }

@@ -1,0 +1,16 @@
+#include "dialogs/tform2.h"
+
+TForm2 *Form2 = nullptr;
+
+TForm2::TForm2(TApplication *Owner)
+{
+    Q_UNUSED(Owner);
+    setupUi(this);
+    bind(Button2, &QPushButton::clicked, this, &TForm2::Button2Click);
+}
+
+void TForm2::Button2Click(TObject *Sender)
+{
+    Q_UNUSED(Sender);
+    Close();
+}

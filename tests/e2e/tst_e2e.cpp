@@ -1,0 +1,659 @@
+// Drives the built program as a user would: under an X server of its own
+// (Xvfb, no window manager), in an empty folder, through real X clients.
+// xdotool finds windows and types, xprop reads the caption and the icon
+// name, xwininfo reads geometry and map states, and the test reads the bytes
+// that the program left in Data/.
+
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRect>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <memory>
+
+#include <utime.h>
+
+namespace {
+
+using Wid = quint32;
+using WidList = QList<Wid>;
+
+constexpr int kScreenWidth = 1024;
+constexpr int kScreenHeight = 768;
+constexpr int kClientWidth = 370;
+constexpr int kClientHeight = 164;
+// Every wait for the program or an X client ends after this long.
+constexpr int kWaitMs = 10000;
+
+const QString kCaption = QStringLiteral("Počítko 7.1w (SMS): ");
+const QString kAppTitle = QStringLiteral("Počítko");
+// Extended regular expressions, as xdotool matches window names.
+const QString kMainWindowName = QStringLiteral("^Počítko 7\\.1w \\(SMS\\)");
+const QString kErrorBoxName = QStringLiteral("^Počítko$");
+
+// A day long before any test run, in whole seconds.
+const QDateTime kOldTime = QDateTime(QDate(2001, 2, 3), QTime(4, 5, 6), Qt::UTC);
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArrayLiteral("<cannot read>");
+    return file.readAll();
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+bool setOldTime(const QString &path)
+{
+    utimbuf times;
+    times.actime = times.modtime = kOldTime.toSecsSinceEpoch();
+    return utime(QFile::encodeName(path).constData(), &times) == 0;
+}
+
+// Gives every entry under the folder, and the folder itself, an old
+// modification time, so that any later write shows, even a file created and
+// removed again.
+bool ageTree(const QString &root)
+{
+    QStringList files;
+    QStringList dirs;
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        (QFileInfo(path).isDir() ? dirs : files).append(path);
+    }
+    // Folders last, the deepest first: touching an entry never changes the
+    // time of its folder, but creating one does.
+    std::sort(dirs.begin(), dirs.end(), [](const QString &a, const QString &b) {
+        return a.count(u'/') > b.count(u'/');
+    });
+    bool ok = true;
+    for (const QString &path : std::as_const(files))
+        ok = setOldTime(path) && ok;
+    for (const QString &path : std::as_const(dirs))
+        ok = setOldTime(path) && ok;
+    return setOldTime(root) && ok;
+}
+
+// One line per entry under the folder (the folder itself included): kind,
+// modification time and, for a file, its bytes. Two snapshots compare
+// equal when nothing was written, created or removed.
+QStringList snapshot(const QString &root)
+{
+    QStringList lines;
+    auto describe = [&](const QString &path) {
+        const QFileInfo info(path);
+        QString line = QDir(root).relativeFilePath(path) + u' ' + (info.isDir() ? u'd' : u'f') + u' '
+            + info.lastModified().toUTC().toString(Qt::ISODateWithMs);
+        if (info.isFile())
+            line += u' ' + QString::fromLatin1(readAll(path).toPercentEncoding(" :()+-?"));
+        lines.append(line);
+    };
+    describe(root);
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        describe(it.next());
+    lines.sort();
+    return lines;
+}
+
+QStringList entries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                                  QDir::Name);
+}
+
+QString toString(const WidList &ids)
+{
+    QStringList parts;
+    for (Wid id : ids)
+        parts.append(QStringLiteral("0x%1").arg(id, 0, 16));
+    return u'[' + parts.join(u", ") + u']';
+}
+
+WidList parseDecimalIds(const QByteArray &out)
+{
+    WidList ids;
+    for (const QByteArray &line : out.split('\n')) {
+        bool ok = false;
+        const Wid id = line.trimmed().toUInt(&ok);
+        if (ok)
+            ids.append(id);
+    }
+    return ids;
+}
+
+} // namespace
+
+class TestEndToEnd : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void firstRun();
+    void exitWritesNothing_data();
+    void exitWritesNothing();
+    void startUpError_data();
+    void startUpError();
+    void menuShortcutsDoNothing_data();
+    void menuShortcutsDoNothing();
+    void secondCopy();
+
+private:
+    struct ToolRun
+    {
+        bool finished = false;
+        int exitCode = -1;
+        QByteArray out;
+    };
+
+    QProcessEnvironment clientEnvironment() const;
+    ToolRun tool(const QString &program, const QStringList &args, int timeoutMs = kWaitMs) const;
+    QProcess *startProgram(const QString &folder);
+    bool endedWithZero(QProcess *program, QString *why) const;
+
+    WidList windowsNamed(const QString &pattern, bool onlyVisible = true) const;
+    WidList waitForWindows(const QString &pattern, int count) const;
+    QString property(Wid window, const QString &name) const;
+    QString waitForProperty(Wid window, const QString &name, const QString &expected) const;
+    QRect geometry(Wid window) const;
+    WidList viewableWindows() const;
+    bool waitForFocus(Wid window) const;
+    Wid focusedWindow() const;
+    bool keys(const QStringList &keys) const;
+
+    QString folder() const { return m_folder->path(); }
+    QString dataFile(const QString &name) const { return m_folder->filePath(QStringLiteral("Data/") + name); }
+
+    QProcess m_xvfb;
+    QString m_display;
+    QTemporaryDir m_runtimeDir; // private to the user, as XDG_RUNTIME_DIR must be
+    std::unique_ptr<QTemporaryDir> m_folder;
+    QList<QProcess *> m_programs;
+};
+
+// --- the X server and the X clients ----------------------------------------
+
+void TestEndToEnd::initTestCase()
+{
+    const QStringList needed = {QStringLiteral("Xvfb"), QStringLiteral("xdotool"), QStringLiteral("xprop"),
+                                QStringLiteral("xwininfo")};
+    QStringList missing;
+    for (const QString &program : needed) {
+        if (QStandardPaths::findExecutable(program).isEmpty())
+            missing.append(program);
+    }
+    if (!missing.isEmpty()) {
+        QSKIP(qPrintable(QStringLiteral("missing %1: install the packages xvfb, xdotool and x11-utils")
+                             .arg(missing.join(QStringLiteral(", ")))));
+    }
+    QVERIFY2(QFileInfo(QStringLiteral(POCITKO_BINARY)).isExecutable(), POCITKO_BINARY " is not built");
+    QVERIFY2(m_runtimeDir.isValid(), "no temporary folder");
+
+    // Xvfb picks a free display itself and writes its number to the given
+    // descriptor once it accepts clients, so parallel runs never collide.
+    m_xvfb.setProgram(QStringLiteral("Xvfb"));
+    m_xvfb.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                         QStringLiteral("0"),
+                         QStringLiteral("%1x%2x24").arg(kScreenWidth).arg(kScreenHeight),
+                         QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset")});
+    m_xvfb.setProcessChannelMode(QProcess::SeparateChannels);
+    m_xvfb.setStandardErrorFile(QProcess::nullDevice());
+    m_xvfb.start();
+    QVERIFY2(m_xvfb.waitForStarted(kWaitMs), qPrintable(m_xvfb.errorString()));
+    QByteArray number;
+    QVERIFY2(QTest::qWaitFor([&] {
+                 if (m_xvfb.state() != QProcess::Running)
+                     return true;
+                 m_xvfb.waitForReadyRead(50);
+                 number += m_xvfb.readAllStandardOutput();
+                 return number.contains('\n');
+             }, kWaitMs),
+             "Xvfb did not report its display");
+    QVERIFY2(m_xvfb.state() == QProcess::Running, "Xvfb ended at start");
+    m_display = u':' + QString::fromLatin1(number.trimmed());
+
+    // The pointer rests in a corner, away from every tooltip.
+    const ToolRun move = tool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("0"),
+                                                          QStringLiteral("0")});
+    QVERIFY2(move.finished && move.exitCode == 0, "xdotool cannot reach the X server");
+}
+
+void TestEndToEnd::cleanupTestCase()
+{
+    if (m_xvfb.state() == QProcess::NotRunning)
+        return;
+    m_xvfb.terminate();
+    if (!m_xvfb.waitForFinished(kWaitMs)) {
+        m_xvfb.kill();
+        m_xvfb.waitForFinished(kWaitMs);
+    }
+}
+
+void TestEndToEnd::init()
+{
+    m_folder = std::make_unique<QTemporaryDir>();
+    QVERIFY2(m_folder->isValid(), "no temporary folder");
+}
+
+void TestEndToEnd::cleanup()
+{
+    for (QProcess *program : std::as_const(m_programs)) {
+        if (program->state() != QProcess::NotRunning) {
+            program->kill();
+            program->waitForFinished(kWaitMs);
+        }
+        const QByteArray output = program->readAll();
+        if (QTest::currentTestFailed() && !output.isEmpty())
+            qWarning("output of the program:\n%s", output.constData());
+        delete program;
+    }
+    m_programs.clear();
+    m_folder.reset();
+}
+
+QProcessEnvironment TestEndToEnd::clientEnvironment() const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), m_display);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtimeDir.path());
+    // The program chooses its own look: no platform, theme or scaling forced
+    // from outside.
+    for (const char *name : {"QT_QPA_PLATFORM", "QT_QPA_PLATFORMTHEME", "QT_STYLE_OVERRIDE", "QT_SCALE_FACTOR",
+                             "QT_SCREEN_SCALE_FACTORS", "QT_AUTO_SCREEN_SCALE_FACTOR", "QT_FONT_DPI",
+                             "QT_ENABLE_HIGHDPI_SCALING", "WAYLAND_DISPLAY"})
+        env.remove(QString::fromLatin1(name));
+    // The X clients print and match names in UTF-8.
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    return env;
+}
+
+TestEndToEnd::ToolRun TestEndToEnd::tool(const QString &program, const QStringList &args, int timeoutMs) const
+{
+    ToolRun run;
+    QProcess process;
+    process.setProcessEnvironment(clientEnvironment());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.start(program, args);
+    if (!process.waitForStarted(kWaitMs))
+        return run;
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished(kWaitMs);
+        return run;
+    }
+    run.finished = process.exitStatus() == QProcess::NormalExit;
+    run.exitCode = process.exitCode();
+    run.out = process.readAllStandardOutput();
+    return run;
+}
+
+QProcess *TestEndToEnd::startProgram(const QString &workingFolder)
+{
+    auto *program = new QProcess;
+    m_programs.append(program);
+    program->setProgram(QStringLiteral(POCITKO_BINARY));
+    program->setWorkingDirectory(workingFolder);
+    program->setProcessEnvironment(clientEnvironment());
+    program->setProcessChannelMode(QProcess::MergedChannels);
+    program->start();
+    return program->waitForStarted(kWaitMs) ? program : nullptr;
+}
+
+bool TestEndToEnd::endedWithZero(QProcess *program, QString *why) const
+{
+    if (!program->waitForFinished(kWaitMs)) {
+        *why = QStringLiteral("the program is still running");
+        return false;
+    }
+    if (program->exitStatus() != QProcess::NormalExit) {
+        *why = QStringLiteral("the program crashed");
+        return false;
+    }
+    if (program->exitCode() != 0) {
+        *why = QStringLiteral("exit code %1").arg(program->exitCode());
+        return false;
+    }
+    return true;
+}
+
+WidList TestEndToEnd::windowsNamed(const QString &pattern, bool onlyVisible) const
+{
+    QStringList args = {QStringLiteral("search")};
+    if (onlyVisible)
+        args.append(QStringLiteral("--onlyvisible"));
+    args << QStringLiteral("--name") << pattern;
+    return parseDecimalIds(tool(QStringLiteral("xdotool"), args).out);
+}
+
+// Waits until exactly `count` visible windows match; gives what matched last.
+WidList TestEndToEnd::waitForWindows(const QString &pattern, int count) const
+{
+    WidList found;
+    (void)QTest::qWaitFor([&] {
+        found = windowsNamed(pattern);
+        return found.size() == count;
+    }, kWaitMs);
+    return found;
+}
+
+// The value that xprop prints for a property, a text without its quotes;
+// "<not set>" when the window lacks it.
+QString TestEndToEnd::property(Wid window, const QString &name) const
+{
+    const ToolRun run = tool(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window), name});
+    if (!run.finished || run.exitCode != 0)
+        return QStringLiteral("<no window>");
+    const QString out = QString::fromUtf8(run.out).trimmed();
+    const qsizetype eq = out.indexOf(QLatin1String(" = "));
+    if (!out.startsWith(name + u'(') || eq < 0)
+        return QStringLiteral("<not set>");
+    QString value = out.mid(eq + 3);
+    if (value.size() >= 2 && value.startsWith(u'"') && value.endsWith(u'"'))
+        value = value.mid(1, value.size() - 2);
+    return value;
+}
+
+QString TestEndToEnd::waitForProperty(Wid window, const QString &name, const QString &expected) const
+{
+    QString value;
+    (void)QTest::qWaitFor([&] {
+        value = property(window, name);
+        return value == expected;
+    }, kWaitMs);
+    return value;
+}
+
+QRect TestEndToEnd::geometry(Wid window) const
+{
+    const ToolRun run = tool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window)});
+    const QString out = QString::fromUtf8(run.out);
+    auto field = [&](const char *label) {
+        const QRegularExpression re(QStringLiteral("^\\s*%1:\\s*(-?\\d+)\\s*$").arg(QLatin1String(label)),
+                                    QRegularExpression::MultilineOption);
+        const QRegularExpressionMatch m = re.match(out);
+        return m.hasMatch() ? m.captured(1).toInt() : -1;
+    };
+    return QRect(field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height"));
+}
+
+// The top-level windows that are mapped and can be seen: the program's
+// windows, menus, tooltips, dialogs and message boxes alike.
+WidList TestEndToEnd::viewableWindows() const
+{
+    const ToolRun tree = tool(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-children")});
+    static const QRegularExpression child(QStringLiteral("^\\s+(0x[0-9a-fA-F]+) "),
+                                          QRegularExpression::MultilineOption);
+    WidList viewable;
+    QRegularExpressionMatchIterator it = child.globalMatch(QString::fromUtf8(tree.out));
+    while (it.hasNext()) {
+        const Wid id = it.next().captured(1).toUInt(nullptr, 16);
+        const ToolRun info = tool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(id)});
+        if (info.out.contains("Map State: IsViewable"))
+            viewable.append(id);
+    }
+    std::sort(viewable.begin(), viewable.end());
+    return viewable;
+}
+
+Wid TestEndToEnd::focusedWindow() const
+{
+    const WidList ids = parseDecimalIds(tool(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}).out);
+    return ids.isEmpty() ? 0 : ids.first();
+}
+
+bool TestEndToEnd::waitForFocus(Wid window) const
+{
+    return QTest::qWaitFor([&] { return focusedWindow() == window; }, kWaitMs);
+}
+
+// Keys as xdotool names them, typed into whatever window has the focus.
+bool TestEndToEnd::keys(const QStringList &keys) const
+{
+    const ToolRun run = tool(QStringLiteral("xdotool"), QStringList{QStringLiteral("key")} + keys);
+    return run.finished && run.exitCode == 0;
+}
+
+// --- the tests ----------------------------------------------------------------
+
+void TestEndToEnd::firstRun()
+{
+    QProcess *program = startProgram(folder());
+    QVERIFY2(program, "the program did not start");
+
+    const WidList found = waitForWindows(kMainWindowName, 1);
+    QVERIFY2(found.size() == 1, qPrintable(QStringLiteral("main windows seen: ") + toString(found)));
+    const Wid window = found.first();
+
+    QCOMPARE(waitForProperty(window, QStringLiteral("_NET_WM_NAME"), kCaption + u'0'), kCaption + u'0');
+    QCOMPARE(property(window, QStringLiteral("WM_NAME")), kCaption + u'0');
+    QCOMPARE(property(window, QStringLiteral("_NET_WM_ICON_NAME")), QStringLiteral("0"));
+    QVERIFY2(waitForFocus(window), "the main window never got the input focus");
+
+    // No window manager, so no frame: the X window is the client area and
+    // the menu bar above it.
+    const QRect g = geometry(window);
+    QCOMPARE(g.width(), kClientWidth);
+    QVERIFY2(g.height() > kClientHeight, qPrintable(QStringLiteral("height %1").arg(g.height())));
+    QVERIFY2(g.height() < kClientHeight + 60,
+             qPrintable(QStringLiteral("height %1: more than a menu bar above the client area").arg(g.height())));
+    QVERIFY2(qAbs(2 * g.x() + g.width() - kScreenWidth) <= 1,
+             qPrintable(QStringLiteral("left %1 for width %2").arg(g.x()).arg(g.width())));
+    QVERIFY2(qAbs(2 * g.y() + g.height() - kScreenHeight) <= 1,
+             qPrintable(QStringLiteral("top %1 for height %2").arg(g.y()).arg(g.height())));
+
+    // A fixed size: the smallest and the largest size are the size itself.
+    const ToolRun hints = tool(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window),
+                                                         QStringLiteral("WM_NORMAL_HINTS")});
+    const QByteArray size = QStringLiteral("%1 by %2").arg(g.width()).arg(g.height()).toLatin1();
+    QVERIFY2(hints.out.contains("minimum size: " + size) && hints.out.contains("maximum size: " + size),
+             hints.out.constData());
+
+    QCOMPARE(entries(folder()), QStringList{QStringLiteral("Data")});
+    QCOMPARE(entries(folder() + QStringLiteral("/Data")),
+             (QStringList{QStringLiteral("sms.txt"), QStringLiteral("sms1.txt"), QStringLiteral("sms2.txt")}));
+    QCOMPARE(readAll(dataFile(QStringLiteral("sms.txt"))), QByteArray());
+    QCOMPARE(readAll(dataFile(QStringLiteral("sms1.txt"))), QByteArray("32766"));
+    QCOMPARE(readAll(dataFile(QStringLiteral("sms2.txt"))), QByteArray("Bixel :) "));
+}
+
+void TestEndToEnd::exitWritesNothing_data()
+{
+    QTest::addColumn<QByteArray>("messages");
+    QTest::addColumn<QByteArray>("limit");
+    QTest::addColumn<QByteArray>("buttonText");
+    QTest::addColumn<QStringList>("exitKeys");
+
+    const QByteArray messages = "Ahoj\r\n\xc8" "au, kde si?\r\n\r\nZajtra o 5\r\nDobr\xfd de\x9a\r\n";
+    const QStringList escape = {QStringLiteral("Escape")};
+    QTest::newRow("default files, Escape") << QByteArray() << QByteArray("32766") << QByteArray("Bixel :) ")
+                                           << escape;
+    QTest::newRow("messages, Escape") << messages << QByteArray("160") << QByteArray("Ahoj ") << escape;
+    QTest::newRow("messages, Alt+K") << messages << QByteArray("160") << QByteArray("Ahoj ")
+                                     << QStringList{QStringLiteral("alt+k")};
+    QTest::newRow("messages, text typed, Escape")
+        << messages << QByteArray("160") << QByteArray("Ahoj ")
+        << QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("Escape")};
+}
+
+void TestEndToEnd::exitWritesNothing()
+{
+    QFETCH(QByteArray, messages);
+    QFETCH(QByteArray, limit);
+    QFETCH(QByteArray, buttonText);
+    QFETCH(QStringList, exitKeys);
+
+    QVERIFY(QDir(folder()).mkdir(QStringLiteral("Data")));
+    QVERIFY(writeFile(dataFile(QStringLiteral("sms.txt")), messages));
+    QVERIFY(writeFile(dataFile(QStringLiteral("sms1.txt")), limit));
+    QVERIFY(writeFile(dataFile(QStringLiteral("sms2.txt")), buttonText));
+    QVERIFY(ageTree(folder()));
+    const QStringList before = snapshot(folder());
+
+    QProcess *program = startProgram(folder());
+    QVERIFY2(program, "the program did not start");
+    const WidList found = waitForWindows(kMainWindowName, 1);
+    QVERIFY2(found.size() == 1, qPrintable(QStringLiteral("main windows seen: ") + toString(found)));
+    const Wid window = found.first();
+    QCOMPARE(waitForProperty(window, QStringLiteral("_NET_WM_NAME"), kCaption + u'0'), kCaption + u'0');
+    QVERIFY2(waitForFocus(window), "the main window never got the input focus");
+
+    QVERIFY(keys(exitKeys));
+    QString why;
+    QVERIFY2(endedWithZero(program, &why), qPrintable(why));
+    QCOMPARE(snapshot(folder()), before);
+}
+
+void TestEndToEnd::startUpError_data()
+{
+    QTest::addColumn<bool>("otherFiles");
+    QTest::addColumn<bool>("folderHoldsFile");
+
+    QTest::newRow("only the folder sms.txt") << false << false;
+    QTest::newRow("folder sms.txt beside the other two files") << true << false;
+    QTest::newRow("folder sms.txt holding a file") << false << true;
+}
+
+void TestEndToEnd::startUpError()
+{
+    QFETCH(bool, otherFiles);
+    QFETCH(bool, folderHoldsFile);
+
+    QVERIFY(QDir(folder()).mkpath(QStringLiteral("Data/sms.txt")));
+    if (otherFiles) {
+        QVERIFY(writeFile(dataFile(QStringLiteral("sms1.txt")), "160"));
+        QVERIFY(writeFile(dataFile(QStringLiteral("sms2.txt")), "Ahoj "));
+    }
+    if (folderHoldsFile)
+        QVERIFY(writeFile(dataFile(QStringLiteral("sms.txt/sms.txt")), "Ahoj\r\n"));
+    QVERIFY(ageTree(folder()));
+    const QStringList before = snapshot(folder());
+
+    QProcess *program = startProgram(folder());
+    QVERIFY2(program, "the program did not start");
+
+    const WidList boxes = waitForWindows(kErrorBoxName, 1);
+    QVERIFY2(boxes.size() == 1, qPrintable(QStringLiteral("error boxes seen: ") + toString(boxes)));
+    const Wid box = boxes.first();
+    QCOMPARE(property(box, QStringLiteral("_NET_WM_NAME")), kAppTitle);
+    QCOMPARE(property(box, QStringLiteral("WM_NAME")), kAppTitle);
+
+    // The box is all there is: no main window, shown or hidden.
+    QCOMPARE(toString(windowsNamed(kMainWindowName, false)), toString({}));
+    QCOMPARE(toString(viewableWindows()), toString({box}));
+    QCOMPARE(program->state(), QProcess::Running);
+
+    QVERIFY2(waitForFocus(box), "the error box never got the input focus");
+    QVERIFY(keys({QStringLiteral("Return")}));
+    QString why;
+    QVERIFY2(endedWithZero(program, &why), qPrintable(why));
+    QCOMPARE(snapshot(folder()), before);
+}
+
+void TestEndToEnd::menuShortcutsDoNothing_data()
+{
+    QTest::addColumn<QStringList>("shortcuts");
+
+    QTest::newRow("Ctrl+N") << QStringList{QStringLiteral("ctrl+n")};
+    QTest::newRow("Ctrl+O") << QStringList{QStringLiteral("ctrl+o")};
+    QTest::newRow("Ctrl+N, Ctrl+O") << QStringList{QStringLiteral("ctrl+n"), QStringLiteral("ctrl+o")};
+}
+
+void TestEndToEnd::menuShortcutsDoNothing()
+{
+    QFETCH(QStringList, shortcuts);
+
+    QProcess *program = startProgram(folder());
+    QVERIFY2(program, "the program did not start");
+    const WidList found = waitForWindows(kMainWindowName, 1);
+    QVERIFY2(found.size() == 1, qPrintable(QStringLiteral("main windows seen: ") + toString(found)));
+    const Wid window = found.first();
+    QCOMPARE(waitForProperty(window, QStringLiteral("_NET_WM_NAME"), kCaption + u'0'), kCaption + u'0');
+    QVERIFY2(waitForFocus(window), "the main window never got the input focus");
+    const WidList shown = viewableWindows();
+    QVERIFY2(shown.contains(window), qPrintable(toString(shown)));
+
+    QVERIFY(keys({QStringLiteral("a"), QStringLiteral("b")}));
+    QCOMPARE(waitForProperty(window, QStringLiteral("_NET_WM_NAME"), kCaption + u'2'), kCaption + u'2');
+
+    // The program handles keys in order, so once the letter typed after the
+    // shortcuts has arrived, the shortcuts have been handled too. A menu
+    // opened by one of them would have taken the letter.
+    QVERIFY(keys(shortcuts + QStringList{QStringLiteral("c")}));
+    QString caption;
+    const bool changed = QTest::qWaitFor([&] {
+        caption = property(window, QStringLiteral("_NET_WM_NAME"));
+        return caption != kCaption + u'2';
+    }, kWaitMs);
+    QVERIFY2(changed, qPrintable(QStringLiteral("the letter after the shortcuts never reached the field; windows now: ")
+                                 + toString(viewableWindows())));
+    QCOMPARE(caption, kCaption + u'3');
+    QCOMPARE(property(window, QStringLiteral("_NET_WM_ICON_NAME")), QStringLiteral("3"));
+    QCOMPARE(toString(viewableWindows()), toString(shown));
+    QCOMPARE(focusedWindow(), window);
+}
+
+void TestEndToEnd::secondCopy()
+{
+    QProcess *first = startProgram(folder());
+    QVERIFY2(first, "the first copy did not start");
+    WidList found = waitForWindows(kMainWindowName, 1);
+    QVERIFY2(found.size() == 1, qPrintable(QStringLiteral("main windows seen: ") + toString(found)));
+    const Wid firstWindow = found.first();
+    QCOMPARE(property(firstWindow, QStringLiteral("_NET_WM_PID")), QString::number(first->processId()));
+    QCOMPARE(waitForProperty(firstWindow, QStringLiteral("_NET_WM_NAME"), kCaption + u'0'), kCaption + u'0');
+
+    QProcess *second = startProgram(folder());
+    QVERIFY2(second, "the second copy did not start");
+    found = waitForWindows(kMainWindowName, 2);
+    QVERIFY2(found.size() == 2, qPrintable(QStringLiteral("main windows seen: ") + toString(found)));
+    QVERIFY(found.contains(firstWindow));
+    const Wid secondWindow = found.first() == firstWindow ? found.last() : found.first();
+    QCOMPARE(property(secondWindow, QStringLiteral("_NET_WM_PID")), QString::number(second->processId()));
+    QCOMPARE(waitForProperty(secondWindow, QStringLiteral("_NET_WM_NAME"), kCaption + u'0'), kCaption + u'0');
+    QCOMPARE(property(secondWindow, QStringLiteral("_NET_WM_ICON_NAME")), QStringLiteral("0"));
+    QCOMPARE(geometry(secondWindow), geometry(firstWindow));
+
+    // The copy started last has the focus; each one ends on its own.
+    QString why;
+    QVERIFY2(waitForFocus(secondWindow), "the second copy never got the input focus");
+    QVERIFY(keys({QStringLiteral("Escape")}));
+    QVERIFY2(endedWithZero(second, &why), qPrintable(QStringLiteral("second copy: ") + why));
+    QCOMPARE(first->state(), QProcess::Running);
+    QCOMPARE(toString(windowsNamed(kMainWindowName)), toString({firstWindow}));
+
+    const ToolRun focus = tool(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QString::number(firstWindow)});
+    QVERIFY(focus.finished && focus.exitCode == 0);
+    QVERIFY2(waitForFocus(firstWindow), "the first copy never got the input focus back");
+    QVERIFY(keys({QStringLiteral("Escape")}));
+    QVERIFY2(endedWithZero(first, &why), qPrintable(QStringLiteral("first copy: ") + why));
+
+    QCOMPARE(entries(folder() + QStringLiteral("/Data")),
+             (QStringList{QStringLiteral("sms.txt"), QStringLiteral("sms1.txt"), QStringLiteral("sms2.txt")}));
+    QCOMPARE(readAll(dataFile(QStringLiteral("sms.txt"))), QByteArray());
+    QCOMPARE(readAll(dataFile(QStringLiteral("sms1.txt"))), QByteArray("32766"));
+    QCOMPARE(readAll(dataFile(QStringLiteral("sms2.txt"))), QByteArray("Bixel :) "));
+}
+
+QTEST_GUILESS_MAIN(TestEndToEnd)
+#include "tst_e2e.moc"

@@ -1,0 +1,448 @@
+#include "mainwindowfixture.h"
+#include "../common/modal.h"
+
+#include <QClipboard>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QSignalSpy>
+
+#include <sys/stat.h>
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+QString clipboard()
+{
+    return QGuiApplication::clipboard()->text();
+}
+
+// Everything under Data, with sizes: what a failed save must leave alone.
+QStringList dataListing()
+{
+    QStringList out;
+    QDirIterator it(QStringLiteral("Data"), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        out << it.filePath() + u' ' + QString::number(it.fileInfo().size());
+    }
+    out.sort();
+    return out;
+}
+
+enum Answer { Yes, No, Escape, CloseRequest, EnterKey };
+
+void answerConfirmation(Answer answer)
+{
+    whenModal([answer](QWidget *modal) {
+        auto *form = qobject_cast<TForm2 *>(modal);
+        QVERIFY(form);
+        QCOMPARE(form->windowTitle(), QStringLiteral("Vymazať?"));
+        switch (answer) {
+        case Yes:
+            QTest::mouseClick(form->Button1, Qt::LeftButton);
+            break;
+        case No:
+            QTest::mouseClick(form->Button2, Qt::LeftButton);
+            break;
+        case Escape:
+            pressKey(form, Qt::Key_Escape);
+            break;
+        case EnterKey:
+            pressKey(form, Qt::Key_Return);
+            break;
+        case CloseRequest:
+            form->close();
+            break;
+        }
+    });
+}
+
+// Notes the next error box and answers it.
+struct ErrorBox
+{
+    QString caption, text;
+    bool seen = false;
+    void arm()
+    {
+        whenModal([this](QWidget *modal) {
+            auto *box = qobject_cast<QMessageBox *>(modal);
+            QVERIFY(box);
+            seen = true;
+            caption = box->windowTitle();
+            text = box->text();
+            box->accept();
+        },
+                  [](QWidget *w) { return qobject_cast<QMessageBox *>(w) != nullptr; });
+    }
+};
+
+struct Buttons
+{
+    bool copy, del, all;
+};
+
+Buttons buttons()
+{
+    return {Form1->Button3->isEnabled(), Form1->Button7->isEnabled(), Form1->Button6->isEnabled()};
+}
+
+void select(int row)
+{
+    Form1->ListBox1->setFocus();
+    const QRect r = Form1->ListBox1->visualRect(Form1->ListBox1->model()->index(row, 0));
+    QTest::mouseClick(Form1->ListBox1->viewport(), Qt::LeftButton, {}, r.center());
+}
+
+} // namespace
+
+class TestMessages : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { QGuiApplication::clipboard()->clear(); }
+
+    void start(const QByteArray &messages)
+    {
+        fixture.reset(new MainWindowFixture);
+        if (!messages.isNull())
+            fixture->writeData(QStringLiteral("sms.txt"), messages);
+        fixture->create();
+        QVERIFY(fixture->show());
+        QTRY_COMPARE(Form1->Panel2->text(), QStringLiteral("0"));
+    }
+    void cleanup() { fixture.reset(); }
+
+    void buttonStates_data()
+    {
+        QTest::addColumn<QString>("handler");
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<int>("selected"); // -1: none
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QStringList>("itemsAfter");
+        QTest::addColumn<QByteArray>("fileAfter");
+        QTest::addColumn<QString>("buttonsAfter"); // copy, delete, all: 1 enabled, 0 disabled
+
+        const QByteArray two("a\r\nb\r\n");
+        QTest::newRow("save, empty list") << "save" << QByteArray() << -1 << int(Yes) << QStringList{"new"}
+                                          << QByteArray("new\r\n") << "001";
+        QTest::newRow("save, item selected") << "save" << two << 0 << int(Yes) << QStringList{"a", "b", "new"}
+                                             << QByteArray("a\r\nb\r\nnew\r\n") << "111";
+        QTest::newRow("copy") << "copy" << two << 1 << int(Yes) << QStringList{"a", "b"} << two << "111";
+        QTest::newRow("delete selected, Áno") << "delete" << two << 0 << int(Yes) << QStringList{"b"}
+                                              << QByteArray("b\r\n") << "001";
+        QTest::newRow("delete the only one, Áno") << "delete" << QByteArray("a\r\n") << 0 << int(Yes)
+                                                  << QStringList{} << QByteArray() << "000";
+        QTest::newRow("delete selected, Nie") << "delete" << two << 0 << int(No) << QStringList{"a", "b"} << two
+                                              << "111";
+        QTest::newRow("delete selected, Escape") << "delete" << two << 1 << int(Escape) << QStringList{"a", "b"}
+                                                 << two << "111";
+        QTest::newRow("delete selected, close request") << "delete" << two << 1 << int(CloseRequest)
+                                                        << QStringList{"a", "b"} << two << "111";
+        QTest::newRow("delete all, Áno") << "all" << two << 1 << int(Yes) << QStringList{} << QByteArray() << "000";
+        QTest::newRow("delete all, Nie") << "all" << two << 1 << int(No) << QStringList{"a", "b"} << two << "111";
+        QTest::newRow("select") << "select" << two << -1 << int(Yes) << QStringList{"a", "b"} << two << "111";
+    }
+    void buttonStates()
+    {
+        QFETCH(QString, handler);
+        QFETCH(QByteArray, file);
+        QFETCH(int, selected);
+        QFETCH(int, answer);
+        QFETCH(QStringList, itemsAfter);
+        QFETCH(QByteArray, fileAfter);
+        QFETCH(QString, buttonsAfter);
+
+        start(file);
+        Form1->Edit1->setText(QStringLiteral("new"));
+        if (selected >= 0) {
+            select(selected);
+            QCOMPARE(Form1->ListBox1->itemIndex(), selected);
+        }
+        if (handler == u"save") {
+            Form1->Button5Click(nullptr);
+        } else if (handler == u"copy") {
+            Form1->Button3Click(nullptr);
+        } else if (handler == u"delete") {
+            answerConfirmation(Answer(answer));
+            Form1->Button7Click(nullptr);
+        } else if (handler == u"all") {
+            answerConfirmation(Answer(answer));
+            Form1->Button6Click(nullptr);
+        } else {
+            select(1);
+        }
+        QCOMPARE(Form1->ListBox1->Items->toList(), itemsAfter);
+        QCOMPARE(readAll("Data/sms.txt"), fileAfter);
+        const Buttons b = buttons();
+        QCOMPARE(QString("%1%2%3").arg(int(b.copy)).arg(int(b.del)).arg(int(b.all)), buttonsAfter);
+        if (handler == u"delete" || handler == u"all") {
+            const bool deleted = answer == Yes;
+            QCOMPARE(Form1->ListBox1->itemIndex(), deleted ? -1 : selected);
+            // The main window has the focus back where it was.
+            QTRY_COMPARE(QApplication::activeWindow(), Form1);
+            QCOMPARE(QApplication::focusWidget(), Form1->ListBox1);
+        }
+    }
+
+    void saveTwiceGivesTwoEqualItems()
+    {
+        start(QByteArray());
+        Form1->Edit1->setText(QStringLiteral("Ahoj č"));
+        QTest::keyClick(Form1->Edit1, Qt::Key_Return);
+        QCOMPARE(clipboard(), QStringLiteral("Ahoj č"));
+        QCOMPARE(Form1->Edit1->text(), QStringLiteral("Ahoj č"));
+        QCOMPARE(Form1->Edit1->selectedText(), QStringLiteral("Ahoj č"));
+        QTest::keyClick(Form1->Edit1, Qt::Key_Return);
+        QCOMPARE(Form1->ListBox1->Items->toList(), (QStringList{QStringLiteral("Ahoj č"), QStringLiteral("Ahoj č")}));
+        QCOMPARE(readAll("Data/sms.txt"), QByteArray("Ahoj \xE8\r\nAhoj \xE8\r\n"));
+        QCOMPARE(Form1->ListBox1->itemIndex(), -1); // the new item is not selected
+        // The next key starts a new message.
+        QTest::keyClick(Form1->Edit1, Qt::Key_X);
+        QCOMPARE(Form1->Edit1->text(), QStringLiteral("x"));
+    }
+
+    void saveKeepsSelectionAndScroll()
+    {
+        QByteArray many;
+        for (int i = 0; i < 50; ++i)
+            many += "m" + QByteArray::number(i) + "\r\n";
+        start(many);
+        select(2);
+        Form1->Edit1->setText(QStringLiteral("last"));
+        Form1->Button5Click(nullptr);
+        QCOMPARE(Form1->ListBox1->itemIndex(), 2);
+        QCOMPARE(Form1->ListBox1->indexAt(QPoint(2, 2)).row(), 0); // not scrolled to the new item
+        QCOMPARE(Form1->ListBox1->Items->count(), 51);
+    }
+
+    void enterInTheListSavesTheFieldAgain()
+    {
+        start(QByteArray("a\r\n"));
+        Form1->Edit1->setText(QStringLiteral("again"));
+        select(0);
+        QTRY_COMPARE(QApplication::focusWidget(), Form1->ListBox1);
+        QTest::keyClick(Form1->ListBox1, Qt::Key_Return);
+        QCOMPARE(Form1->ListBox1->Items->toList(), (QStringList{"a", "again"}));
+    }
+
+    void deleteGoesBySelectionNotByText()
+    {
+        start(QByteArray("x\r\nsame\r\ny\r\nsame\r\nz\r\n"));
+        select(3);
+        answerConfirmation(EnterKey); // the first showing: Enter answers Áno
+        Form1->Button7Click(nullptr);
+        QCOMPARE(Form1->ListBox1->Items->toList(), (QStringList{"x", "same", "y", "z"}));
+        QCOMPARE(readAll("Data/sms.txt"), QByteArray("x\r\nsame\r\ny\r\nz\r\n"));
+        QCOMPARE(Form1->ListBox2->Items->toList(), (QStringList{"x", "same", "y", "z"}));
+    }
+
+    void copyLeavesTheMessageOnTheClipboardAndTheFieldEmpty()
+    {
+        start(QByteArray("saved one\r\n"));
+        Form1->Edit1->setText(QStringLiteral("other text"));
+        select(0);
+        QTest::mouseClick(Form1->Button3, Qt::LeftButton);
+        QCOMPARE(clipboard(), QStringLiteral("saved one"));
+        QCOMPARE(Form1->Edit1->text(), QString());
+        QCOMPARE(Form1->Panel2->text(), QStringLiteral("0"));
+        QVERIFY(!Form1->Button5->isEnabled());
+        QVERIFY(!Form1->Button2->isEnabled());
+        QTRY_COMPARE(QApplication::focusWidget(), Form1->Edit1);
+        QCOMPARE(Form1->ListBox1->itemIndex(), 0);
+        QVERIFY(Form1->Button3->isEnabled());
+    }
+
+    void copyWithAnEmptyItemSelected()
+    {
+        start(QByteArray("a\r\n\r\nb\r\n"));
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        Form1->Edit1->setText(QStringLiteral("kept"));
+        select(1);
+        Form1->Button3Click(nullptr);
+        QCOMPARE(Form1->Edit1->text(), QStringLiteral("kept"));
+        QCOMPARE(clipboard(), QStringLiteral("before"));
+        QTRY_COMPARE(QApplication::focusWidget(), Form1->Edit1);
+    }
+
+    void keyboardSelectionArmsTheButtons()
+    {
+        start(QByteArray("a\r\nb\r\n"));
+        Form1->ListBox1->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), Form1->ListBox1);
+        QTest::keyClick(Form1->ListBox1, Qt::Key_Down);
+        QVERIFY(Form1->ListBox1->itemIndex() >= 0);
+        QVERIFY(Form1->Button3->isEnabled());
+        QVERIFY(Form1->Button7->isEnabled());
+    }
+
+    void confirmationRemembersItsFocus()
+    {
+        start(QByteArray("a\r\nb\r\nc\r\nd\r\n"));
+        // First showing: the focus on "Áno", centred on the screen.
+        whenModal([](QWidget *modal) {
+            auto *f = qobject_cast<TForm2 *>(modal);
+            QCOMPARE(QApplication::focusWidget(), f->Button1);
+            QVERIFY(f->Button1->isDefault());
+            const QRect screen = QGuiApplication::primaryScreen()->geometry();
+            QVERIFY(qAbs(f->frameGeometry().center().x() - screen.center().x()) <= 4);
+            QVERIFY(qAbs(f->frameGeometry().center().y() - screen.center().y()) <= 4);
+            QTest::mouseClick(f->Button2, Qt::LeftButton); // "Nie" takes the focus
+        });
+        select(0);
+        Form1->Button7Click(nullptr);
+        QCOMPARE(Form1->ListBox1->Items->count(), 4);
+
+        // Moved by the user; the next showing comes back there, and Enter
+        // answers "Nie", whose focus was kept.
+        Form2->move(20, 30);
+        whenModal([](QWidget *modal) {
+            auto *f = qobject_cast<TForm2 *>(modal);
+            QCOMPARE(f->pos(), QPoint(20, 30));
+            QCOMPARE(QApplication::focusWidget(), f->Button2);
+            pressKey(f, Qt::Key_Return);
+        });
+        Form1->Button6Click(nullptr);
+        QCOMPARE(Form1->ListBox1->Items->count(), 4);
+
+        // Escape moves nothing: after Tab to "Áno" and Escape, Enter at the
+        // next showing answers "Áno".
+        whenModal([](QWidget *modal) {
+            auto *f = qobject_cast<TForm2 *>(modal);
+            f->Button1->setFocus(Qt::TabFocusReason);
+            pressKey(f, Qt::Key_Escape);
+        });
+        Form1->Button6Click(nullptr);
+        QCOMPARE(Form1->ListBox1->Items->count(), 4);
+        answerConfirmation(EnterKey);
+        Form1->Button6Click(nullptr);
+        QCOMPARE(Form1->ListBox1->Items->count(), 0);
+    }
+
+    void confirmationWindow()
+    {
+        QVERIFY(Form2 == nullptr);
+        start(QByteArray());
+        QCOMPARE(Form2->windowTitle(), QStringLiteral("Vymazať?"));
+        QCOMPARE(Form2->StaticText1->text(), QStringLiteral("Skutočne Zmazať?"));
+        QCOMPARE(Form2->Button1->text(), QStringLiteral("Áno"));
+        QCOMPARE(Form2->Button2->text(), QStringLiteral("Nie"));
+        QCOMPARE(Form2->Button1->geometry(), QRect(8, 24, 65, 25));
+        QCOMPARE(Form2->Button2->geometry(), QRect(80, 24, 65, 25));
+        QCOMPARE(Form2->Button1->modalResult(), int(mrYes));
+        QVERIFY(Form2->Button2->defaultButton() && Form2->Button2->cancelButton());
+        const Qt::WindowFlags flags = Form2->windowFlags();
+        QVERIFY(!(flags & Qt::WindowCloseButtonHint));
+        QVERIFY(!(flags & Qt::WindowSystemMenuHint));
+        QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
+        QCOMPARE(flags & Qt::WindowType_Mask, Qt::Dialog);
+    }
+
+    void clockRunsWhileTheDialogIsOpen()
+    {
+        start(QByteArray("a\r\n"));
+        QTRY_VERIFY(!Form1->Panel1->text().isEmpty());
+        QString during;
+        whenModal([&during](QWidget *modal) {
+            const QString first = Form1->Panel1->text();
+            QTRY_VERIFY_WITH_TIMEOUT(Form1->Panel1->text() != first, 2500);
+            during = Form1->Panel1->text();
+            pressKey(modal, Qt::Key_Escape);
+        });
+        Form1->Button6Click(nullptr);
+        QVERIFY(!during.isEmpty());
+    }
+
+    void saveFailureKeepsTheItemAndTheFile_data()
+    {
+        QTest::addColumn<bool>("directory"); // else: a read-only file
+        QTest::newRow("a folder where the file stood") << true;
+        QTest::newRow("a read-only file") << false;
+    }
+    void saveFailureKeepsTheItemAndTheFile()
+    {
+        QFETCH(bool, directory);
+        start(QByteArray("old\r\n"));
+        if (directory) {
+            QVERIFY(QFile::remove("Data/sms.txt"));
+            QVERIFY(QDir().mkdir("Data/sms.txt"));
+        } else {
+            QVERIFY(::chmod("Data/sms.txt", 0444) == 0);
+        }
+        const QStringList before = dataListing();
+        Form1->Edit1->setText(QStringLiteral("abcd"));
+        Form1->Edit1->setSelection(1, 2);
+        Form1->Button6->setEnabled(false); // to see that the last step is skipped
+        ErrorBox box;
+        box.arm();
+        QTest::keyClick(Form1->Edit1, Qt::Key_Return);
+        QTRY_VERIFY(box.seen);
+        QCOMPARE(box.caption, QStringLiteral("4")); // the title of that moment
+        QCOMPARE(box.text, QStringLiteral("Cannot create file Data/sms.txt."));
+        QCOMPARE(Form1->ListBox1->Items->toList(), (QStringList{"old", "abcd"}));
+        QCOMPARE(Form1->Edit1->selectedText(), QStringLiteral("bc")); // not selected whole
+        QCOMPARE(clipboard(), QString());                              // not copied
+        QVERIFY(!Form1->Button6->isEnabled());
+        QCOMPARE(dataListing(), before);
+        if (!directory)
+            QCOMPARE(readAll("Data/sms.txt"), QByteArray("old\r\n"));
+        // The program goes on: once the file can be written, the next save
+        // takes the unsaved item along.
+        if (directory)
+            QVERIFY(QDir().rmdir("Data/sms.txt"));
+        else
+            QVERIFY(::chmod("Data/sms.txt", 0644) == 0);
+        Form1->Edit1->setText(QStringLiteral("next"));
+        Form1->Button5Click(nullptr);
+        QCOMPARE(readAll("Data/sms.txt"), QByteArray("old\r\nabcd\r\nnext\r\n"));
+    }
+
+    void deleteFailures_data()
+    {
+        QTest::addColumn<bool>("all");
+        QTest::newRow("delete selected") << false;
+        QTest::newRow("delete all") << true;
+    }
+    void deleteFailures()
+    {
+        QFETCH(bool, all);
+        start(QByteArray("a\r\nb\r\nc\r\n"));
+        select(1);
+        QVERIFY(::chmod("Data/sms.txt", 0444) == 0);
+        ErrorBox box;
+        answerConfirmation(Yes);
+        box.arm(); // the error box follows the confirmation
+        // As the button's click runs it: an error is shown, not thrown on.
+        TApplication::guard([all] {
+            if (all)
+                Form1->Button6Click(nullptr);
+            else
+                Form1->Button7Click(nullptr);
+        });
+        QTRY_VERIFY(box.seen);
+        QCOMPARE(box.text, QStringLiteral("Cannot create file Data/sms.txt."));
+        QCOMPARE(readAll("Data/sms.txt"), QByteArray("a\r\nb\r\nc\r\n"));
+        const Buttons b = buttons();
+        QVERIFY(b.copy && b.del && b.all); // unchanged
+        if (all) {
+            QCOMPARE(Form1->ListBox1->Items->count(), 0);
+        } else {
+            QCOMPARE(Form1->ListBox1->Items->toList(), (QStringList{"a", "b", "c"}));
+            QCOMPARE(Form1->ListBox1->itemIndex(), 1);
+            QCOMPARE(Form1->ListBox2->Items->toList(), (QStringList{"a", "c"}));
+        }
+        ::chmod("Data/sms.txt", 0644);
+    }
+
+private:
+    std::unique_ptr<MainWindowFixture> fixture;
+};
+
+POCITKO_TEST_MAIN(TestMessages)
+#include "tst_messages.moc"
