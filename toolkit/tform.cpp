@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QScreen>
 
 namespace {
@@ -181,6 +182,25 @@ void TForm::prepareFirstShow()
     }
     if (first)
         first->setFocus(Qt::OtherFocusReason);
+}
+
+void TForm::setCentralWidget(QWidget *client)
+{
+    QMainWindow::setCentralWidget(client);
+    // Moves over the bare client area reach the window; a control under
+    // the pointer takes its own.
+    client->setMouseTracking(true);
+    client->installEventFilter(this);
+}
+
+bool TForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseMove && watched == centralWidget()) {
+        const auto *move = static_cast<QMouseEvent *>(event);
+        if (!centralWidget()->childAt(move->position().toPoint()))
+            Q_EMIT mouseMoved();
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 bool TForm::event(QEvent *event)

@@ -62,13 +62,19 @@ public:
 
     void setVisible(bool visible) override;
 
+    // The client area, as the design sets it.
+    void setCentralWidget(QWidget *client);
+
 Q_SIGNALS:
     // The window became the program's focused window while the program's
     // record of its focused window named no window or another one.
     void activated();
+    // The pointer moved over the bare client area, where no control is.
+    void mouseMoved();
 
 protected:
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
     // Runs handler(sender) on signal, showing an error that escapes it in
