@@ -1,5 +1,6 @@
 #include "toolkit/tapplication.h"
 
+#include "toolkit/clipboardhandover.h"
 #include "toolkit/tform.h"
 
 #include <QKeyEvent>
@@ -66,6 +67,7 @@ void TApplication::Run()
         main->show();
         main->activateWindow();
         exec();
+        handOverClipboard();
     }
 }
 

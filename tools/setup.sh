@@ -4,13 +4,13 @@
 # What building and running need.
 POCITKO_PACKAGES=(
   build-essential cmake
-  qt6-base-dev qt6-qpa-plugins libgl-dev
+  qt6-base-dev qt6-qpa-plugins libgl-dev pkg-config libxcb1-dev
   fonts-liberation2 fonts-dejavu-core
 )
 # What the tests and benchmarks need on top: an X server and X clients.
 POCITKO_TEST_PACKAGES=(
   xvfb xauth xdotool xclip x11-utils
-  pkg-config libxcb1-dev libxcb-damage0-dev
+  libxcb-damage0-dev
 )
 
 pocitko_missing_packages() {

@@ -1,0 +1,37 @@
+// pocitko-clipboard: keeps serving a text on the X clipboard after the
+// program that put it there has ended, until another program takes the
+// clipboard. The text comes on standard input, in UTF-8.
+//
+// Počítko starts it at exit when it still owns the clipboard and no
+// clipboard manager is there to take the text over, so that a message saved
+// just before quitting can still be pasted, as on desktops that keep the
+// clipboard themselves.
+
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
+
+int main(int argc, char *argv[])
+{
+    QFile in;
+    if (!in.open(stdin, QIODevice::ReadOnly))
+        return 1;
+    const QString text = QString::fromUtf8(in.readAll());
+    in.close();
+    if (text.isEmpty())
+        return 0;
+
+    int qtArgc = 1;
+    char *qtArgv[] = {argv[0], nullptr};
+    Q_UNUSED(argc);
+    QGuiApplication app(qtArgc, qtArgv);
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    QObject::connect(clipboard, &QClipboard::changed, &app, [clipboard](QClipboard::Mode mode) {
+        if (mode == QClipboard::Clipboard && !clipboard->ownsClipboard())
+            QCoreApplication::quit();
+    });
+    clipboard->setText(text, QClipboard::Clipboard);
+    if (!clipboard->ownsClipboard())
+        return 0;
+    return app.exec();
+}
