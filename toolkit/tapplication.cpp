@@ -4,6 +4,8 @@
 #include "toolkit/tform.h"
 
 #include <QKeyEvent>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <QMenuBar>
 #include <QMessageBox>
 
@@ -36,6 +38,14 @@ TApplication::~TApplication()
 
 void TApplication::Initialize()
 {
+    // The windows speak Slovak, and so should what Qt draws for them (the
+    // field's own context menu, the OK of the error box), where Qt's Slovak
+    // translations are installed.
+    auto *translator = new QTranslator(this);
+    if (translator->load(QStringLiteral("qtbase_sk"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(translator);
+    else
+        delete translator;
 }
 
 void TApplication::setTitle(const QString &title)

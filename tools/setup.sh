@@ -5,7 +5,7 @@
 POCITKO_PACKAGES=(
   build-essential cmake
   qt6-base-dev qt6-qpa-plugins libgl-dev pkg-config libxcb1-dev
-  fonts-liberation2 fonts-dejavu-core
+  fonts-liberation2 fonts-dejavu-core qt6-translations-l10n
 )
 # What the tests and benchmarks need on top: an X server and X clients.
 POCITKO_TEST_PACKAGES=(

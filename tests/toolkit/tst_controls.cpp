@@ -6,6 +6,9 @@
 #include "toolkit/tstatictext.h"
 
 #include <QClipboard>
+#include <QFile>
+#include <QLibraryInfo>
+#include <QMenu>
 #include <QHelpEvent>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -274,6 +277,24 @@ private Q_SLOTS:
         QCOMPARE(paints.count, 0);
         panel->setText(QStringLiteral("9:05:08"));
         QTRY_VERIFY(paints.count > 0);
+    }
+
+    void contextMenuSpeaksSlovak()
+    {
+        if (!QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_sk.qm")))
+            QSKIP("Qt's Slovak translations (qt6-translations-l10n) are not installed");
+        Application->Initialize();
+        TEdit edit;
+        std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+        QStringList texts;
+        for (QAction *a : menu->actions()) {
+            if (!a->isSeparator())
+                texts << a->text();
+        }
+        QVERIFY(!texts.isEmpty());
+        QVERIFY(!texts.contains(QStringLiteral("&Undo")));
+        QVERIFY(!texts.contains(QStringLiteral("&Paste")));
+        QVERIFY(!texts.contains(QStringLiteral("Select All")));
     }
 
     void staticTextFitsItsText()
