@@ -41,11 +41,9 @@ public:
         if (!m_edit->m_settingText) {
             const qsizetype removed = oldLen - tail - head;
             const qsizetype room = std::max<qsizetype>(0, m_edit->entryLimit() - (oldLen - removed));
-            if (kept.size() > room) {
-                // Keep a surrogate pair whole; toFieldText leaves none, but
-                // be safe about where the cut falls.
+            // toFieldText leaves no surrogate pair, so no cut splits one.
+            if (kept.size() > room)
                 kept.truncate(room);
-            }
         }
         if (kept.size() == inserted.size() && kept == inserted)
             return Acceptable;
