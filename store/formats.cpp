@@ -75,17 +75,7 @@ QByteArray joinMessages(const QStringList &items)
 
 QByteArray joinMessages(const TStrings &items)
 {
-    const int n = items.count();
-    qsizetype total = 0;
-    for (int i = 0; i < n; ++i)
-        total += items.bytesAt(i).size() + 2;
-    QByteArray bytes;
-    bytes.reserve(total);
-    for (int i = 0; i < n; ++i) {
-        bytes.append(items.bytesAt(i));
-        bytes.append("\r\n", 2);
-    }
-    return bytes;
+    return items.text();
 }
 
 QByteArray textModeRead(QByteArrayView raw, bool *ended)

@@ -33,8 +33,25 @@ public:
             beginResetModel();
         bytes = std::move(newBytes);
         spans = std::move(newSpans);
+        lined = isLined();
         if (updating == 0)
             endResetModel();
+    }
+
+    // Whether bytes is exactly each span followed by CR LF, in order.
+    bool isLined() const
+    {
+        qsizetype at = 0;
+        const char *b = bytes.constData();
+        for (const TStrings::Span &s : spans) {
+            if (s.start != at || s.start + s.length + 2 > bytes.size())
+                return false;
+            at = s.start + s.length;
+            if (b[at] != '\r' || b[at + 1] != '\n')
+                return false;
+            at += 2;
+        }
+        return at == bytes.size();
     }
 
     void append(QByteArrayView item)
@@ -44,6 +61,7 @@ public:
             beginInsertRows(QModelIndex(), row, row);
         spans.append(TStrings::Span{bytes.size(), item.size()});
         bytes.append(item);
+        bytes.append("\r\n", 2);
         if (updating == 0)
             endInsertRows();
     }
@@ -62,9 +80,11 @@ public:
 
     int updating = 0;
 
-    // All items one after another; spans index into it.
+    // All items one after another; spans index into it. Items added here
+    // are followed by CR LF, as a message file holds them.
     QByteArray bytes;
     QList<TStrings::Span> spans;
+    bool lined = true; // bytes is the text of the items, CR LF after each
 };
 
 TStrings::TStrings() : m_model(new TStringsModel) {}
@@ -119,6 +139,7 @@ void TStrings::assign(const QStringList &items)
         const QByteArray b = codepage::fromUnicode(item);
         spans.append(Span{bytes.size(), b.size()});
         bytes.append(b);
+        bytes.append("\r\n", 2);
     }
     m_model->reset(std::move(bytes), std::move(spans));
 }
@@ -135,6 +156,23 @@ QStringList TStrings::toList() const
     for (int i = 0; i < count(); ++i)
         list.append(at(i));
     return list;
+}
+
+QByteArray TStrings::text() const
+{
+    if (m_model->lined)
+        return m_model->bytes;
+    const int n = count();
+    qsizetype total = 0;
+    for (int i = 0; i < n; ++i)
+        total += bytesAt(i).size() + 2;
+    QByteArray out;
+    out.reserve(total);
+    for (int i = 0; i < n; ++i) {
+        out.append(bytesAt(i));
+        out.append("\r\n", 2);
+    }
+    return out;
 }
 
 QAbstractItemModel *TStrings::model() const

@@ -53,6 +53,11 @@ public:
 
     QStringList toList() const;
 
+    // Every item's bytes followed by CR LF, the last one included. Items
+    // loaded from such a text, and items added since, are kept in exactly
+    // this form, so it usually costs nothing to give.
+    QByteArray text() const;
+
     QAbstractItemModel *model() const;
 
 private:

@@ -1,6 +1,6 @@
 #include "toolkit/ttimer.h"
 
-#include <QTime>
+#include <QDateTime>
 
 namespace {
 // A short interval is a request to follow the clock as closely as it
@@ -55,7 +55,9 @@ void TTimer::restart()
 
 void TTimer::tick()
 {
+    // The millisecond within the second is the same in local time as in
+    // UTC, and UTC needs no time-zone lookup.
     if (m_interval < kSecond)
-        m_timer.start(msToNextSecond(QTime::currentTime().msec()));
+        m_timer.start(msToNextSecond(int(QDateTime::currentMSecsSinceEpoch() % kSecond)));
     Q_EMIT timer();
 }
