@@ -10,9 +10,10 @@
 // fields get the same text; then, round after round and taking turns which
 // window goes first, the window is activated and gets keys: half of them
 // Backspace, then as many letters, so the length stays at or just under the
-// size. Every key is a real press and release (QTest::keyClick, which also
-// sends the shortcut override as the platform does), and the events are then
-// processed until the field has been painted again.
+// size; a size under 1000 characters gets four times the rounds. Every key
+// is a real press and release (QTest::keyClick, which also sends the
+// shortcut override as the platform does), and the events are then processed
+// until the field has been painted again.
 //
 // Prints per size and window:
 //   size=N who=form|bare keys=K total_ms=median key_ms=median p90_ms=... max_ms=... focus=1
@@ -232,7 +233,9 @@ int main(int argc, char *argv[])
             f->total.clear();
             f->key.clear();
         }
-        for (int r = 0; r < rounds; ++r) {
+        // A short text types fast and the figure is small: more rounds.
+        const int sizeRounds = size < 1000 ? rounds * 4 : rounds;
+        for (int r = 0; r < sizeRounds; ++r) {
             for (int i = 0; i < 2; ++i) {
                 Field &f = *fields[(r + i) % 2];
                 activate(f);
