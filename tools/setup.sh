@@ -9,7 +9,7 @@ POCITKO_PACKAGES=(
 )
 # What the tests and benchmarks need on top: an X server and X clients.
 POCITKO_TEST_PACKAGES=(
-  xvfb xauth xdotool xclip x11-utils
+  xvfb xauth xdotool xclip x11-utils x11-xkb-utils
   libxcb-damage0-dev
 )
 

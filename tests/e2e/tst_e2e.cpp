@@ -1,17 +1,19 @@
 // Drives the built program as a user would: under an X server of its own
 // (Xvfb, no window manager), in an empty folder, through real X clients.
-// xdotool finds windows and types, xprop reads the caption and the icon
-// name, xwininfo reads geometry and map states, and the test reads the bytes
-// that the program left in Data/.
+// xdotool finds windows, types and clicks, xprop reads the caption and the
+// icon name, xwininfo reads geometry and map states, xclip reads the
+// clipboard, and the test reads the bytes that the program left in Data/.
 
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QPoint>
 #include <QProcess>
 #include <QRect>
 #include <QRegularExpression>
+#include <QSize>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -38,6 +40,24 @@ const QString kAppTitle = QStringLiteral("Počítko");
 // Extended regular expressions, as xdotool matches window names.
 const QString kMainWindowName = QStringLiteral("^Počítko 7\\.1w \\(SMS\\)");
 const QString kErrorBoxName = QStringLiteral("^Počítko$");
+const QString kConfirmName = QStringLiteral("^Vymazať\\?$");
+const QString kLimitDialogName = QStringLiteral("^Obmedzenie$");
+
+// Places in the main window's client area, and in the dialogs' (which have
+// no menu bar, so their X window is their client area).
+constexpr QPoint kPicture(16, 44);
+constexpr QPoint kField(140, 10);
+constexpr QPoint kDeleteButton(308, 122);
+constexpr int kListLeft = 0;
+constexpr int kListTop = 64;
+constexpr int kListBorder = 2;
+constexpr int kListRowHeight = 13;
+constexpr QPoint kLimit160(36, 32);
+constexpr QPoint kLimitOk(180, 24);
+
+// The message "Ahoj č" as the message file holds it, one line.
+const QString kAhoj = QStringLiteral("Ahoj č");
+const QByteArray kAhojLine = QByteArrayLiteral("\x41\x68\x6f\x6a\x20\xe8\x0d\x0a");
 
 // A day long before any test run, in whole seconds.
 const QDateTime kOldTime = QDateTime(QDate(2001, 2, 3), QTime(4, 5, 6), Qt::UTC);
@@ -112,6 +132,13 @@ QStringList snapshot(const QString &root)
     return lines;
 }
 
+// What lengthShown() gives for a length.
+QString lengthText(int length)
+{
+    const QString number = QString::number(length);
+    return kCaption + number + QStringLiteral(" | ") + kCaption + number + QStringLiteral(" | ") + number;
+}
+
 QStringList entries(const QString &folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
@@ -158,6 +185,12 @@ private Q_SLOTS:
     void menuShortcutsDoNothing_data();
     void menuShortcutsDoNothing();
     void secondCopy();
+    void typingShowsLength_data();
+    void typingShowsLength();
+    void saveAndCopy();
+    void deleteSelected_data();
+    void deleteSelected();
+    void limitFromMenu();
 
 private:
     struct ToolRun
@@ -167,6 +200,7 @@ private:
         QByteArray out;
     };
 
+    bool addLetterKeys(QString *why) const;
     QProcessEnvironment clientEnvironment() const;
     ToolRun tool(const QString &program, const QStringList &args, int timeoutMs = kWaitMs) const;
     QProcess *startProgram(const QString &folder);
@@ -177,10 +211,18 @@ private:
     QString property(Wid window, const QString &name) const;
     QString waitForProperty(Wid window, const QString &name, const QString &expected) const;
     QRect geometry(Wid window) const;
-    WidList viewableWindows() const;
+    WidList viewableWindows(bool onlyOverrideRedirect = false) const;
     bool waitForFocus(Wid window) const;
     Wid focusedWindow() const;
     bool keys(const QStringList &keys) const;
+    bool type(const QString &text) const;
+    bool click(const QPoint &at) const;
+    QPoint clientOrigin(Wid mainWindow) const;
+    Wid openMainWindow(QString *why);
+    QString lengthShown(Wid window) const;
+    QString waitForLength(Wid window, int length) const;
+    QByteArray waitForFile(const QString &path, const QByteArray &expected) const;
+    QString waitForClipboard(const QString &expected) const;
 
     QString folder() const { return m_folder->path(); }
     QString dataFile(const QString &name) const { return m_folder->filePath(QStringLiteral("Data/") + name); }
@@ -196,15 +238,15 @@ private:
 
 void TestEndToEnd::initTestCase()
 {
-    const QStringList needed = {QStringLiteral("Xvfb"), QStringLiteral("xdotool"), QStringLiteral("xprop"),
-                                QStringLiteral("xwininfo")};
+    const QStringList needed = {QStringLiteral("Xvfb"), QStringLiteral("xkbcomp"), QStringLiteral("xdotool"),
+                                QStringLiteral("xprop"), QStringLiteral("xwininfo")};
     QStringList missing;
     for (const QString &program : needed) {
         if (QStandardPaths::findExecutable(program).isEmpty())
             missing.append(program);
     }
     if (!missing.isEmpty()) {
-        QSKIP(qPrintable(QStringLiteral("missing %1: install the packages xvfb, xdotool and x11-utils")
+        QSKIP(qPrintable(QStringLiteral("missing %1: install the packages xvfb, x11-xkb-utils, xdotool and x11-utils")
                              .arg(missing.join(QStringLiteral(", ")))));
     }
     QVERIFY2(QFileInfo(QStringLiteral(POCITKO_BINARY)).isExecutable(), POCITKO_BINARY " is not built");
@@ -237,6 +279,62 @@ void TestEndToEnd::initTestCase()
     const ToolRun move = tool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("0"),
                                                           QStringLiteral("0")});
     QVERIFY2(move.finished && move.exitCode == 0, "xdotool cannot reach the X server");
+
+    QString why;
+    QVERIFY2(addLetterKeys(&why), qPrintable(why));
+}
+
+// The keyboard that Xvfb starts with is the US one. For a letter that it
+// lacks, xdotool would bind a spare key for the moment of the key press
+// and unbind it right after, and a program that reads the changed keyboard
+// map only after the unbinding gets no letter at all. So the letters that
+// the tests type get keys of their own, before any program starts.
+bool TestEndToEnd::addLetterKeys(QString *why) const
+{
+    const QString path = m_runtimeDir.filePath(QStringLiteral("keyboard.xkb"));
+    const ToolRun dump = tool(QStringLiteral("xkbcomp"), {QStringLiteral("-xkb"), m_display, path});
+    QString map = QString::fromLatin1(readAll(path));
+    if (!dump.finished || dump.exitCode != 0 || !map.startsWith(QLatin1String("xkb_keymap"))) {
+        *why = QStringLiteral("xkbcomp cannot read the keyboard map");
+        return false;
+    }
+    const qsizetype keycodes = map.indexOf(QLatin1String("xkb_keycodes"));
+    const qsizetype symbols = map.indexOf(QLatin1String("\nxkb_symbols"));
+    const qsizetype symbolsEnd = map.indexOf(QLatin1String("\n};"), symbols);
+    if (keycodes < 0 || symbols < keycodes || symbolsEnd < 0) {
+        *why = QStringLiteral("a keyboard map of an unknown form");
+        return false;
+    }
+    // The key code with the highest number that the map names but gives no
+    // symbol and no modifier.
+    const QString used = map.mid(symbols, symbolsEnd - symbols);
+    static const QRegularExpression named(QStringLiteral("^\\s*(<\\w+>)\\s*=\\s*(\\d+)\\s*;"),
+                                          QRegularExpression::MultilineOption);
+    QString free;
+    int freeCode = 0;
+    QRegularExpressionMatchIterator it = named.globalMatch(map.mid(keycodes, symbols - keycodes));
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        const int code = m.captured(2).toInt();
+        if (code > freeCode && !used.contains(m.captured(1))) {
+            free = m.captured(1);
+            freeCode = code;
+        }
+    }
+    if (free.isEmpty()) {
+        *why = QStringLiteral("the keyboard map has no free key");
+        return false;
+    }
+    map.insert(symbolsEnd + 1, QStringLiteral("    key %1 { [ ccaron, Ccaron ] };\n").arg(free));
+    const ToolRun load = writeFile(path, map.toLatin1())
+        ? tool(QStringLiteral("xkbcomp"), {path, m_display})
+        : ToolRun();
+    QFile::remove(path);
+    if (!load.finished || load.exitCode != 0) {
+        *why = QStringLiteral("xkbcomp cannot load the keyboard map");
+        return false;
+    }
+    return true;
 }
 
 void TestEndToEnd::cleanupTestCase()
@@ -398,8 +496,9 @@ QRect TestEndToEnd::geometry(Wid window) const
 }
 
 // The top-level windows that are mapped and can be seen: the program's
-// windows, menus, tooltips, dialogs and message boxes alike.
-WidList TestEndToEnd::viewableWindows() const
+// windows, menus, tooltips, dialogs and message boxes alike; or only those
+// that bypass the window manager (menus and tooltips).
+WidList TestEndToEnd::viewableWindows(bool onlyOverrideRedirect) const
 {
     const ToolRun tree = tool(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-children")});
     static const QRegularExpression child(QStringLiteral("^\\s+(0x[0-9a-fA-F]+) "),
@@ -409,7 +508,8 @@ WidList TestEndToEnd::viewableWindows() const
     while (it.hasNext()) {
         const Wid id = it.next().captured(1).toUInt(nullptr, 16);
         const ToolRun info = tool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(id)});
-        if (info.out.contains("Map State: IsViewable"))
+        if (info.out.contains("Map State: IsViewable")
+            && (!onlyOverrideRedirect || info.out.contains("Override Redirect State: yes")))
             viewable.append(id);
     }
     std::sort(viewable.begin(), viewable.end());
@@ -432,6 +532,109 @@ bool TestEndToEnd::keys(const QStringList &keys) const
 {
     const ToolRun run = tool(QStringLiteral("xdotool"), QStringList{QStringLiteral("key")} + keys);
     return run.finished && run.exitCode == 0;
+}
+
+// Text typed, character by character, into whatever window has the focus;
+// xdotool lends a spare key code to a character that the keyboard lacks.
+bool TestEndToEnd::type(const QString &text) const
+{
+    const ToolRun run = tool(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"),
+                                                         QStringLiteral("4"), text});
+    return run.finished && run.exitCode == 0;
+}
+
+// A click of the left button at a point of the screen. The pointer goes back
+// to its corner at once, so that no tooltip opens over the windows.
+bool TestEndToEnd::click(const QPoint &at) const
+{
+    const ToolRun run = tool(QStringLiteral("xdotool"),
+                             {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                              QStringLiteral("click"), QStringLiteral("1"), QStringLiteral("mousemove"),
+                              QStringLiteral("0"), QStringLiteral("0")});
+    return run.finished && run.exitCode == 0;
+}
+
+// The screen position of the main window's client area, which begins below
+// the menu bar.
+QPoint TestEndToEnd::clientOrigin(Wid mainWindow) const
+{
+    const QRect g = geometry(mainWindow);
+    return QPoint(g.x(), g.y() + g.height() - kClientHeight);
+}
+
+// Starts the program in the test's folder and waits until its main window
+// shows the empty field and has the focus; 0 and the reason when it does not.
+Wid TestEndToEnd::openMainWindow(QString *why)
+{
+    if (!startProgram(folder())) {
+        *why = QStringLiteral("the program did not start");
+        return 0;
+    }
+    const WidList found = waitForWindows(kMainWindowName, 1);
+    if (found.size() != 1) {
+        *why = QStringLiteral("main windows seen: ") + toString(found);
+        return 0;
+    }
+    const Wid window = found.first();
+    const QString shown = waitForLength(window, 0);
+    if (shown != lengthText(0)) {
+        *why = QStringLiteral("the empty field shows: ") + shown;
+        return 0;
+    }
+    if (!waitForFocus(window)) {
+        *why = QStringLiteral("the main window never got the input focus");
+        return 0;
+    }
+    return window;
+}
+
+// The three places that show the message length: WM_NAME, _NET_WM_NAME and
+// the icon name, which stands for the task-bar text.
+QString TestEndToEnd::lengthShown(Wid window) const
+{
+    return property(window, QStringLiteral("WM_NAME")) + QStringLiteral(" | ")
+        + property(window, QStringLiteral("_NET_WM_NAME")) + QStringLiteral(" | ")
+        + property(window, QStringLiteral("_NET_WM_ICON_NAME"));
+}
+
+// Waits until all three show the length; gives what they showed last.
+QString TestEndToEnd::waitForLength(Wid window, int length) const
+{
+    const QString expected = lengthText(length);
+    QString shown;
+    (void)QTest::qWaitFor([&] {
+        shown = lengthShown(window);
+        return shown == expected;
+    }, kWaitMs);
+    return shown;
+}
+
+QByteArray TestEndToEnd::waitForFile(const QString &path, const QByteArray &expected) const
+{
+    QByteArray bytes;
+    (void)QTest::qWaitFor([&] {
+        bytes = readAll(path);
+        return bytes == expected;
+    }, kWaitMs);
+    return bytes;
+}
+
+// The clipboard's text as another program pastes it, in UTF-8; waits until
+// it is the expected one and gives what was read last.
+QString TestEndToEnd::waitForClipboard(const QString &expected) const
+{
+    QString text;
+    (void)QTest::qWaitFor([&] {
+        const ToolRun run = tool(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"),
+                                                           QStringLiteral("clipboard"), QStringLiteral("-t"),
+                                                           QStringLiteral("UTF8_STRING")},
+                                 2000);
+        text = !run.finished ? QStringLiteral("<xclip hung>")
+            : run.exitCode != 0 ? QStringLiteral("<no text on the clipboard>")
+                                : QString::fromUtf8(run.out);
+        return text == expected;
+    }, kWaitMs);
+    return text;
 }
 
 // --- the tests ----------------------------------------------------------------
@@ -653,6 +856,204 @@ void TestEndToEnd::secondCopy()
     QCOMPARE(readAll(dataFile(QStringLiteral("sms.txt"))), QByteArray());
     QCOMPARE(readAll(dataFile(QStringLiteral("sms1.txt"))), QByteArray("32766"));
     QCOMPARE(readAll(dataFile(QStringLiteral("sms2.txt"))), QByteArray("Bixel :) "));
+}
+
+void TestEndToEnd::typingShowsLength_data()
+{
+    QTest::addColumn<QStringList>("erase");
+
+    QStringList backSpaces = {QStringLiteral("End")};
+    for (int i = 0; i < 15; ++i)
+        backSpaces.append(QStringLiteral("BackSpace"));
+    QTest::newRow("BackSpace") << backSpaces;
+    QTest::newRow("Ctrl+A, Delete") << QStringList{QStringLiteral("ctrl+a"), QStringLiteral("Delete")};
+    QTest::newRow("Alt+Y (V&ymaž)") << QStringList{QStringLiteral("alt+y")};
+}
+
+void TestEndToEnd::typingShowsLength()
+{
+    QFETCH(QStringList, erase);
+
+    QString why;
+    const Wid window = openMainWindow(&why);
+    QVERIFY2(window, qPrintable(why));
+
+    // č is one character, as every letter.
+    QVERIFY(type(kAhoj));
+    QCOMPARE(waitForLength(window, 6), lengthText(6));
+
+    // The picture puts the button text in front of the message.
+    QVERIFY(click(clientOrigin(window) + kPicture));
+    QCOMPARE(waitForLength(window, 15), lengthText(15));
+    QVERIFY(keys({QStringLiteral("Return")}));
+    QCOMPARE(waitForFile(dataFile(QStringLiteral("sms.txt")), "Bixel :) " + kAhojLine), "Bixel :) " + kAhojLine);
+    QCOMPARE(lengthShown(window), lengthText(15));
+
+    QVERIFY(keys(erase));
+    QCOMPARE(waitForLength(window, 0), lengthText(0));
+    // The field still has the focus.
+    QVERIFY(keys({QStringLiteral("x")}));
+    QCOMPARE(waitForLength(window, 1), lengthText(1));
+    QCOMPARE(focusedWindow(), window);
+}
+
+void TestEndToEnd::saveAndCopy()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty())
+        QSKIP("missing xclip: install the package xclip");
+
+    QString why;
+    const Wid window = openMainWindow(&why);
+    QVERIFY2(window, qPrintable(why));
+    QVERIFY(type(kAhoj));
+    QCOMPARE(waitForLength(window, 6), lengthText(6));
+
+    const QString messages = dataFile(QStringLiteral("sms.txt"));
+    QVERIFY(keys({QStringLiteral("Return")}));
+    QCOMPARE(waitForFile(messages, kAhojLine), kAhojLine);
+    QCOMPARE(waitForClipboard(kAhoj), kAhoj);
+    QCOMPARE(lengthShown(window), lengthText(6));
+
+    // The same text once more is a second, equal line.
+    QVERIFY(keys({QStringLiteral("Return")}));
+    QCOMPARE(waitForFile(messages, kAhojLine + kAhojLine), kAhojLine + kAhojLine);
+    QCOMPARE(readAll(messages).size(), 16);
+    QCOMPARE(waitForClipboard(kAhoj), kAhoj);
+    QCOMPARE(lengthShown(window), lengthText(6));
+
+    // The field kept the text wholly selected: the next letter begins a new
+    // message.
+    QVERIFY(keys({QStringLiteral("x")}));
+    QCOMPARE(waitForLength(window, 1), lengthText(1));
+    QCOMPARE(readAll(messages), kAhojLine + kAhojLine);
+}
+
+void TestEndToEnd::deleteSelected_data()
+{
+    QTest::addColumn<QByteArray>("messages");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QByteArray>("remaining");
+
+    const QByteArray three = "Prv\xe1\r\nDruh\xe1\r\nTretia\r\n";
+    QTest::newRow("the second of three") << three << 1 << QByteArray("Prv\xe1\r\nTretia\r\n");
+    QTest::newRow("the first of three") << three << 0 << QByteArray("Druh\xe1\r\nTretia\r\n");
+    // By the selection, not by the text: the equal first line stays.
+    QTest::newRow("the last, equal to the first") << QByteArray("Ahoj\r\n\xc8" "au\r\nAhoj\r\n") << 2
+                                                  << QByteArray("Ahoj\r\n\xc8" "au\r\n");
+}
+
+void TestEndToEnd::deleteSelected()
+{
+    QFETCH(QByteArray, messages);
+    QFETCH(int, row);
+    QFETCH(QByteArray, remaining);
+
+    QVERIFY(QDir(folder()).mkdir(QStringLiteral("Data")));
+    QVERIFY(writeFile(dataFile(QStringLiteral("sms.txt")), messages));
+    QVERIFY(writeFile(dataFile(QStringLiteral("sms1.txt")), "160"));
+    QVERIFY(writeFile(dataFile(QStringLiteral("sms2.txt")), "Ahoj "));
+    QVERIFY(ageTree(folder()));
+    const QStringList before = snapshot(folder());
+
+    QString why;
+    const Wid window = openMainWindow(&why);
+    QVERIFY2(window, qPrintable(why));
+    const QPoint origin = clientOrigin(window);
+    const QPoint item = origin
+        + QPoint(kListLeft + 40, kListTop + kListBorder + row * kListRowHeight + kListRowHeight / 2);
+
+    // Escape answers no: nothing is written.
+    QVERIFY(click(item));
+    QVERIFY(click(origin + kDeleteButton));
+    WidList confirm = waitForWindows(kConfirmName, 1);
+    QVERIFY2(confirm.size() == 1, qPrintable(QStringLiteral("confirmations seen: ") + toString(confirm)));
+    QVERIFY2(waitForFocus(confirm.first()), "the confirmation never got the input focus");
+    QVERIFY(keys({QStringLiteral("Escape")}));
+    confirm = waitForWindows(kConfirmName, 0);
+    QVERIFY2(confirm.isEmpty(), qPrintable(QStringLiteral("confirmations still seen: ") + toString(confirm)));
+    QVERIFY2(waitForFocus(window), "the main window never got the input focus back");
+    QCOMPARE(snapshot(folder()), before);
+
+    // The item is still selected and the command still armed. Once the
+    // question is up again, the first command has surely ended; the focus
+    // stayed on "Áno", so Return answers yes.
+    QVERIFY(click(origin + kDeleteButton));
+    confirm = waitForWindows(kConfirmName, 1);
+    QVERIFY2(confirm.size() == 1, qPrintable(QStringLiteral("confirmations seen: ") + toString(confirm)));
+    QCOMPARE(snapshot(folder()), before);
+    QVERIFY2(waitForFocus(confirm.first()), "the confirmation never got the input focus");
+    QVERIFY(keys({QStringLiteral("Return")}));
+    QCOMPARE(waitForFile(dataFile(QStringLiteral("sms.txt")), remaining), remaining);
+    confirm = waitForWindows(kConfirmName, 0);
+    QVERIFY2(confirm.isEmpty(), qPrintable(QStringLiteral("confirmations still seen: ") + toString(confirm)));
+    QVERIFY2(waitForFocus(window), "the main window never got the input focus back");
+
+    // The main window takes input again. No item is selected any more, so a
+    // click on the delete button asks nothing: the letter after it reaches
+    // the field, not a question.
+    QVERIFY(click(origin + kField));
+    QVERIFY(click(origin + kDeleteButton));
+    QVERIFY(keys({QStringLiteral("x")}));
+    QCOMPARE(waitForLength(window, 1), lengthText(1));
+    QCOMPARE(toString(windowsNamed(kConfirmName)), toString({}));
+    QCOMPARE(focusedWindow(), window);
+    QCOMPARE(readAll(dataFile(QStringLiteral("sms.txt"))), remaining);
+    QCOMPARE(readAll(dataFile(QStringLiteral("sms1.txt"))), QByteArray("160"));
+    QCOMPARE(readAll(dataFile(QStringLiteral("sms2.txt"))), QByteArray("Ahoj "));
+}
+
+void TestEndToEnd::limitFromMenu()
+{
+    QString why;
+    const Wid window = openMainWindow(&why);
+    QVERIFY2(window, qPrintable(why));
+    const QRect g = geometry(window);
+    const int menuBarHeight = g.height() - kClientHeight;
+
+    // "Nastavenie" is the first item of the menu bar; its menu opens below it.
+    const WidList popupsBefore = viewableWindows(true);
+    QVERIFY(click(QPoint(g.x() + 30, g.y() + menuBarHeight / 2)));
+    WidList popups;
+    QVERIFY2(QTest::qWaitFor([&] {
+                 popups = viewableWindows(true);
+                 return popups.size() == popupsBefore.size() + 1;
+             }, kWaitMs),
+             qPrintable(QStringLiteral("menus seen: ") + toString(popups)));
+    Wid popup = 0;
+    for (Wid id : std::as_const(popups)) {
+        if (!popupsBefore.contains(id))
+            popup = id;
+    }
+    const QRect p = geometry(popup);
+    QVERIFY2(qAbs(p.y() - (g.y() + menuBarHeight)) <= 3 && p.x() >= g.x() && p.x() < g.x() + 40,
+             qPrintable(QStringLiteral("menu at %1, %2 for a window at %3, %4")
+                            .arg(p.x()).arg(p.y()).arg(g.x()).arg(g.y())));
+
+    // Its first item of two is "Obmedzenie".
+    QVERIFY(click(QPoint(p.x() + p.width() / 2, p.y() + p.height() / 4)));
+    WidList dialogs = waitForWindows(kLimitDialogName, 1);
+    QVERIFY2(dialogs.size() == 1, qPrintable(QStringLiteral("limit dialogs seen: ") + toString(dialogs)
+                                             + QStringLiteral("; windows now: ") + toString(viewableWindows())));
+    QCOMPARE(toString(viewableWindows(true)), toString(popupsBefore));
+    const QRect d = geometry(dialogs.first());
+    QCOMPARE(d.size(), QSize(214, 104));
+
+    QVERIFY(click(d.topLeft() + kLimit160));
+    QVERIFY(click(d.topLeft() + kLimitOk));
+    QCOMPARE(waitForFile(dataFile(QStringLiteral("sms1.txt")), "160"), QByteArray("160"));
+    dialogs = waitForWindows(kLimitDialogName, 0);
+    QVERIFY2(dialogs.isEmpty(), qPrintable(QStringLiteral("limit dialogs still seen: ") + toString(dialogs)));
+    QVERIFY2(waitForFocus(window), "the main window never got the input focus back");
+
+    // The limit holds at once. The BackSpace after the letters shows that
+    // all of them were handled, the ten refused too.
+    QString letters;
+    for (int i = 0; i < 17; ++i)
+        letters += QStringLiteral("abcdefghij");
+    QVERIFY(type(letters));
+    QCOMPARE(waitForLength(window, 160), lengthText(160));
+    QVERIFY(keys({QStringLiteral("BackSpace")}));
+    QCOMPARE(waitForLength(window, 159), lengthText(159));
 }
 
 QTEST_GUILESS_MAIN(TestEndToEnd)
