@@ -11,6 +11,8 @@ namespace formats {
 
 QList<TStrings::Span> messageSpans(QByteArrayView bytes)
 {
+    if (bytes.isEmpty())
+        return {}; // an empty view may have no data at all: memchr needs some
     const char *const begin = bytes.data();
     const char *p = begin;
     const char *end = p + bytes.size();

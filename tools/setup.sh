@@ -11,6 +11,7 @@ POCITKO_PACKAGES=(
 POCITKO_TEST_PACKAGES=(
   xvfb xauth xdotool xclip x11-utils x11-xkb-utils
   libxcb-damage0-dev
+  clang libclang-rt-14-dev
 )
 
 pocitko_missing_packages() {
