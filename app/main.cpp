@@ -1,4 +1,8 @@
 #include "dialogs/tform2.h"
+#include "dialogs/tform3.h"
+#include "dialogs/tform4.h"
+#include "dialogs/tform5.h"
+#include "dialogs/tform6.h"
 #include "mainwindow/tform1.h"
 #include "toolkit/tapplication.h"
 
@@ -15,6 +19,10 @@ int main(int argc, char *argv[])
         Application->setTitle(QStringLiteral("Počítko"));
         Application->CreateForm(Form1);
         Application->CreateForm(Form2);
+        Application->CreateForm(Form3);
+        Application->CreateForm(Form4);
+        Application->CreateForm(Form5);
+        Application->CreateForm(Form6);
         Application->Run();
     } catch (const Exception &e) {
         Application->ShowException(e);

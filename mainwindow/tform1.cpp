@@ -44,6 +44,10 @@ TForm1::TForm1(TApplication *Owner)
     bind(Timer1, &TTimer::timer, this, &TForm1::Timer1Timer);
     bind(Button6, &QPushButton::clicked, this, &TForm1::Button6Click);
     bind(ListBox1, &TListBox::userClicked, this, &TForm1::ListBox1Click);
+    bind(Obmedzenie1, &QAction::triggered, this, &TForm1::Obmedzenie1Click);
+    bind(Tlatko1, &QAction::triggered, this, &TForm1::Tlatko1Click);
+    bind(A1, &QAction::triggered, this, &TForm1::A1Click);
+    bind(Programe1, &QAction::triggered, this, &TForm1::Programe1Click);
 
     EnsureDataFiles(*ListBox1->Items, obmedzenie, textik);
     if (ListBox1->Items->count() == 0) {

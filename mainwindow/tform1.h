@@ -27,6 +27,11 @@ public:
     void Timer1Timer(TObject *Sender);
     void Button6Click(TObject *Sender);
     void ListBox1Click(TObject *Sender);
+    // The menu commands, each defined beside the dialog that it shows.
+    void Obmedzenie1Click(TObject *Sender);
+    void Tlatko1Click(TObject *Sender);
+    void A1Click(TObject *Sender);
+    void Programe1Click(TObject *Sender);
 
 protected:
     void changeEvent(QEvent *event) override;

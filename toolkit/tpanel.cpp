@@ -1,6 +1,9 @@
 #include "toolkit/tpanel.h"
 
+#include <QMetaMethod>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
 
 TPanel::TPanel(QWidget *parent) : TControl<QLabel>(parent)
 {
@@ -37,6 +40,25 @@ void TPanel::setColor(const QColor &color)
 QColor TPanel::color() const
 {
     return palette().color(QPalette::Window);
+}
+
+void TPanel::connectNotify(const QMetaMethod &signal)
+{
+    QLabel::connectNotify(signal);
+    // Moves without a button held reach only a widget that tracks the mouse.
+    if (signal == QMetaMethod::fromSignal(&TPanel::mouseMoved))
+        setMouseTracking(true);
+}
+
+void TPanel::paintEvent(QPaintEvent *event)
+{
+    // QLabel shows a mnemonic only for a label with a buddy, and then binds
+    // its key; the panel draws the caption itself, the way QLabel draws
+    // plain text, with the "&" always taken as the underline mark.
+    QFrame::paintEvent(event); // the bevel
+    QPainter painter(this);
+    style()->drawItemText(&painter, contentsRect(), int(alignment()) | Qt::TextShowMnemonic, palette(),
+                          isEnabled(), text(), foregroundRole());
 }
 
 void TPanel::mouseReleaseEvent(QMouseEvent *event)

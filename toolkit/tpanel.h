@@ -5,7 +5,13 @@
 #include <QLabel>
 
 // A panel: its caption centred inside a bevel one pixel wide, lowered or
-// none. Setting the caption it already shows does nothing.
+// none. Setting the caption it already shows does nothing. A "&" in the
+// caption underlines the letter after it, as on a button, but binds no key
+// ("&&" draws one "&").
+//
+// clicked() follows a press and release of the left button over the panel;
+// mouseMoved() every move of the pointer over it, with or without a button
+// held (the panel follows the pointer only once something listens).
 class TPanel : public TControl<QLabel>
 {
     Q_OBJECT
@@ -24,6 +30,8 @@ Q_SIGNALS:
     void mouseMoved();
 
 protected:
+    void connectNotify(const QMetaMethod &signal) override;
+    void paintEvent(QPaintEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
 };

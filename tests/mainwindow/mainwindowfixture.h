@@ -3,10 +3,15 @@
 #include "../common/testmain.h"
 
 #include "dialogs/tform2.h"
+#include "dialogs/tform3.h"
+#include "dialogs/tform4.h"
+#include "dialogs/tform5.h"
+#include "dialogs/tform6.h"
 #include "mainwindow/tform1.h"
 #include "toolkit/timeformat.h"
 
 #include <QFile>
+#include <cstring>
 #include <memory>
 
 // A main window made the way start-up makes it, in a scratch working folder
@@ -25,9 +30,18 @@ struct MainWindowFixture
 
     void create()
     {
+        // The module values start as a new run of the program starts them.
+        form1::obmedzenie = 0;
+        std::memset(form1::textik, 0, sizeof form1::textik);
+        form3::obmedzenie = 0;
+        std::memset(form4::textik2, 0, sizeof form4::textik2);
         Application->setTitle(QStringLiteral("Počítko"));
         Application->CreateForm(Form1);
         Application->CreateForm(Form2);
+        Application->CreateForm(Form3);
+        Application->CreateForm(Form4);
+        Application->CreateForm(Form5);
+        Application->CreateForm(Form6);
     }
 
     bool show()
@@ -37,11 +51,23 @@ struct MainWindowFixture
         return QTest::qWaitForWindowActive(Form1);
     }
 
-    ~MainWindowFixture()
+    // Ends the windows as the program's end does, the last created first;
+    // create() then starts them again in the same folder.
+    void destroy()
     {
+        delete Form6;
+        Form6 = nullptr;
+        delete Form5;
+        Form5 = nullptr;
+        delete Form4;
+        Form4 = nullptr;
+        delete Form3;
+        Form3 = nullptr;
         delete Form2;
         Form2 = nullptr;
         delete Form1;
         Form1 = nullptr;
     }
+
+    ~MainWindowFixture() { destroy(); }
 };

@@ -1,0 +1,57 @@
+#include "dialogs/tform5.h"
+
+#include "mainwindow/tform1.h"
+
+TForm5 *Form5 = nullptr;
+
+namespace {
+
+// The author, as the dialog shows him: the name, and the phone number and
+// the e-mail address that follow "m.tel. " and "e-mail: ".
+const char kAuthorName[] = "Autor programu";
+const char kAuthorPhone[] = "+421 000 000 000";
+const char kAuthorEmail[] = "bixel@example.com";
+
+const QColor kOrange(255, 128, 0);
+const QColor kBlack(0, 0, 0);
+
+} // namespace
+
+TForm5::TForm5(TApplication *Owner)
+{
+    Q_UNUSED(Owner);
+    setupUi(this);
+    StaticText2->setText(QString::fromUtf8(kAuthorName));
+    StaticText3->setText(QStringLiteral("m.tel. ") + QString::fromUtf8(kAuthorPhone));
+    StaticText5->setText(QStringLiteral("e-mail: ") + QString::fromUtf8(kAuthorEmail));
+    bind(Panel1, &TPanel::clicked, this, &TForm5::Panel1Click);
+    bind(Panel1, &TPanel::mouseMoved, this, &TForm5::Panel1MouseMove);
+    bind(this, &TForm::mouseMoved, this, &TForm5::FormMouseMove);
+}
+
+void TForm5::Panel1Click(TObject *Sender)
+{
+    Q_UNUSED(Sender);
+    Close();
+}
+
+void TForm5::Panel1MouseMove(TObject *Sender)
+{
+    Q_UNUSED(Sender);
+    Panel1->setColor(kBlack);
+    Panel1->setFontColor(kOrange);
+}
+
+void TForm5::FormMouseMove(TObject *Sender)
+{
+    Q_UNUSED(Sender);
+    Panel1->setColor(kOrange);
+    Panel1->setFontColor(kBlack);
+}
+
+// "O ..." > "Autorovi".
+void TForm1::A1Click(TObject *Sender)
+{
+    Q_UNUSED(Sender);
+    Form5->ShowModal();
+}

@@ -1,0 +1,48 @@
+#include "dialogs/tform6.h"
+
+#include "mainwindow/tform1.h"
+#include "resources/pictures.h"
+
+TForm6 *Form6 = nullptr;
+
+namespace {
+const QColor kOrange(255, 128, 0);
+const QColor kBlack(0, 0, 0);
+} // namespace
+
+TForm6::TForm6(TApplication *Owner)
+{
+    Q_UNUSED(Owner);
+    setupUi(this);
+    Image1->setPixmap(pictures::questionMark());
+    bind(Panel1, &TPanel::clicked, this, &TForm6::Panel1Click);
+    bind(Panel1, &TPanel::mouseMoved, this, &TForm6::Panel1MouseMove);
+    bind(this, &TForm::mouseMoved, this, &TForm6::FormMouseMove);
+}
+
+void TForm6::Panel1Click(TObject *Sender)
+{
+    Q_UNUSED(Sender);
+    Close();
+}
+
+void TForm6::Panel1MouseMove(TObject *Sender)
+{
+    Q_UNUSED(Sender);
+    Panel1->setColor(kBlack);
+    Panel1->setFontColor(kOrange);
+}
+
+void TForm6::FormMouseMove(TObject *Sender)
+{
+    Q_UNUSED(Sender);
+    Panel1->setColor(kOrange);
+    Panel1->setFontColor(kBlack);
+}
+
+// "O ..." > "Programe".
+void TForm1::Programe1Click(TObject *Sender)
+{
+    Q_UNUSED(Sender);
+    Form6->ShowModal();
+}

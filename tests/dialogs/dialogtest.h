@@ -1,0 +1,80 @@
+#pragma once
+
+#include "../common/modal.h"
+#include "../mainwindow/mainwindowfixture.h"
+
+#include <QAction>
+#include <QMessageBox>
+
+#include <functional>
+
+namespace dialogtest {
+
+inline QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// Types text as a keyboard would: one key per character.
+inline void type(QWidget *w, const QString &text)
+{
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+// Replaces a field's text the way a user does: select all, then type.
+inline void retype(QLineEdit *field, const QString &text)
+{
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Delete);
+    type(field, text);
+}
+
+// Runs act inside the next modal window, which must be form, then the
+// command that shows it.
+inline void during(QWidget *form, std::function<void()> act, const std::function<void()> &command)
+{
+    whenModal([form, act](QWidget *modal) {
+        QVERIFY2(modal == form, qPrintable(QStringLiteral("%1 opened instead").arg(modal->objectName())));
+        act();
+    });
+    command();
+}
+
+// Runs act inside the window that the menu command opens.
+inline void fromMenu(QAction *command, QWidget *form, std::function<void()> act)
+{
+    during(form, std::move(act), [command] { command->trigger(); });
+}
+
+// Shows form modally with act run inside; the result of its ShowModal.
+inline int showModal(TForm *form, std::function<void()> act)
+{
+    int result = -1;
+    during(form, std::move(act), [form, &result] { result = form->ShowModal(); });
+    return result;
+}
+
+// Notes the next error box and answers it.
+struct ErrorBox
+{
+    QString caption, text;
+    bool seen = false;
+    void arm()
+    {
+        whenModal(
+            [this](QWidget *modal) {
+                auto *box = qobject_cast<QMessageBox *>(modal);
+                QVERIFY(box);
+                seen = true;
+                caption = box->windowTitle();
+                text = box->text();
+                box->accept();
+            },
+            [](QWidget *w) { return qobject_cast<QMessageBox *>(w) != nullptr; });
+    }
+};
+
+} // namespace dialogtest

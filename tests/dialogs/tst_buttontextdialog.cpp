@@ -1,0 +1,211 @@
+#include "dialogtest.h"
+
+#include <QClipboard>
+#include <QSignalSpy>
+
+using namespace dialogtest;
+
+namespace {
+
+QByteArray bufferText(const ButtonText &buffer)
+{
+    return QByteArray(buffer, int(qstrnlen(buffer, sizeof buffer)));
+}
+
+} // namespace
+
+class TestButtonTextDialog : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void cleanup() { fixture.reset(); }
+
+    void firstRunShowsTheDefault()
+    {
+        start(QByteArray());
+        QCOMPARE(readAll("Data/sms2.txt"), QByteArray("Bixel :) "));
+        QCOMPARE(bufferText(form4::textik2), QByteArray("Bixel :) "));
+        QString shown;
+        QWidget *focus = nullptr;
+        fromMenu(Form1->Tlatko1, Form4, [&] {
+            shown = Form4->Edit1->text();
+            focus = QApplication::focusWidget();
+            pressKey(Form4, Qt::Key_Escape);
+        });
+        QCOMPARE(shown, QStringLiteral("Bixel :) ")); // the blank at the end included
+        QCOMPARE(focus, Form4->Edit1);
+    }
+
+    // "OK" stores the field's text; the next click on the picture uses it,
+    // and the next start shows it again.
+    void storesTheText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("a blank at the end") << "Ahoj " << QByteArray("Ahoj ");
+        QTest::newRow("empty") << "" << QByteArray("");
+        QTest::newRow("per cent signs") << "%d %s 100% %%" << QByteArray("%d %s 100% %%");
+        QTest::newRow("19 characters") << "abcdefghijklmnopqrs" << QByteArray("abcdefghijklmnopqrs");
+        QTest::newRow("letters of the code page") << QStringLiteral("Ahoj čľ ")
+                                                   << QByteArray("Ahoj \xE8\xBE ");
+    }
+    void storesTheText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QByteArray, bytes);
+        start(QByteArray("Bixel :) "));
+        fromMenu(Form1->Tlatko1, Form4, [&] {
+            retype(Form4->Edit1, text);
+            QCOMPARE(Form4->Edit1->text(), text);
+            QTest::mouseClick(Form4->Button1, Qt::LeftButton);
+        });
+        QVERIFY(!Form4->isVisible());
+        QCOMPARE(readAll("Data/sms2.txt"), bytes);
+        QCOMPARE(bufferText(form4::textik2), bytes);
+        QCOMPARE(bufferText(form1::textik), bytes);
+
+        Form1->Edit1->setText(QStringLiteral("msg"));
+        QSignalSpy changes(Form1->Edit1, &QLineEdit::textChanged);
+        QTest::mouseClick(Form1->Image1, Qt::LeftButton);
+        QCOMPARE(Form1->Edit1->text(), text + QStringLiteral("msg"));
+        QCOMPARE(changes.count(), text.isEmpty() ? 0 : 1); // an empty text changes nothing
+
+        // The next start reads it back.
+        fixture->destroy();
+        fixture->create();
+        QCOMPARE(Form4->Edit1->text(), text);
+        QCOMPARE(bufferText(form1::textik), bytes);
+    }
+
+    // The buffer holds 19 characters: the field takes no more, whether
+    // typed or pasted.
+    void twentiethCharacterIsRefused()
+    {
+        start(QByteArray(""));
+        QString typed, pasted;
+        fromMenu(Form1->Tlatko1, Form4, [&] {
+            retype(Form4->Edit1, QStringLiteral("abcdefghijklmnopqrst"));
+            typed = Form4->Edit1->text();
+            Form4->Edit1->selectAll();
+            QGuiApplication::clipboard()->setText(QStringLiteral("0123456789012345678901234"));
+            Form4->Edit1->paste();
+            pasted = Form4->Edit1->text();
+            QTest::mouseClick(Form4->Button1, Qt::LeftButton);
+        });
+        QCOMPARE(typed, QStringLiteral("abcdefghijklmnopqrs"));
+        QCOMPARE(pasted, QStringLiteral("0123456789012345678"));
+        QCOMPARE(readAll("Data/sms2.txt"), QByteArray("0123456789012345678"));
+        QCOMPARE(bufferText(form1::textik), QByteArray("0123456789012345678"));
+    }
+
+    void stornoKeepsTheEditedText()
+    {
+        start(QByteArray("Bixel :) "));
+        fromMenu(Form1->Tlatko1, Form4, [] {
+            retype(Form4->Edit1, QStringLiteral("Nový"));
+            QTest::mouseClick(Form4->Button2, Qt::LeftButton);
+        });
+        QVERIFY(!Form4->isVisible());
+        QCOMPARE(readAll("Data/sms2.txt"), QByteArray("Bixel :) "));
+        QCOMPARE(bufferText(form1::textik), QByteArray("Bixel :) "));
+        QCOMPARE(bufferText(form4::textik2), QByteArray("Bixel :) "));
+
+        QString shown;
+        fromMenu(Form1->Tlatko1, Form4, [&] {
+            shown = Form4->Edit1->text();
+            QTest::mouseClick(Form4->Button1, Qt::LeftButton);
+        });
+        QCOMPARE(shown, QStringLiteral("Nový"));
+        QCOMPARE(readAll("Data/sms2.txt"), QByteArray("Nov\xFD"));
+        QCOMPARE(bufferText(form1::textik), QByteArray("Nov\xFD"));
+    }
+
+    void keys_data()
+    {
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("result");
+        QTest::newRow("Enter in the field") << "Edit1" << int(Qt::Key_Return) << int(mrOk);
+        QTest::newRow("keypad Enter in the field") << "Edit1" << int(Qt::Key_Enter) << int(mrOk);
+        QTest::newRow("Enter on Storno") << "Button2" << int(Qt::Key_Return) << int(mrCancel);
+        QTest::newRow("Escape in the field") << "Edit1" << int(Qt::Key_Escape) << int(mrCancel);
+        QTest::newRow("Escape on OK") << "Button1" << int(Qt::Key_Escape) << int(mrCancel);
+    }
+    void keys()
+    {
+        QFETCH(QString, focus);
+        QFETCH(int, key);
+        QFETCH(int, result);
+        start(QByteArray("Bixel :) "));
+        const int got = showModal(Form4, [&] {
+            retype(Form4->Edit1, QStringLiteral("Čau "));
+            auto *w = Form4->findChild<QWidget *>(focus);
+            w->setFocus(Qt::TabFocusReason);
+            pressKey(Form4, Qt::Key(key));
+        });
+        QCOMPARE(got, result);
+        QVERIFY(!Form4->isVisible());
+        QCOMPARE(readAll("Data/sms2.txt"), result == mrOk ? QByteArray("\xC8" "au ") : QByteArray("Bixel :) "));
+        // The field is kept either way.
+        QCOMPARE(Form4->Edit1->text(), QStringLiteral("Čau "));
+    }
+
+    void closeRequestIsStorno()
+    {
+        start(QByteArray("Bixel :) "));
+        const int got = showModal(Form4, [] {
+            retype(Form4->Edit1, QStringLiteral("x"));
+            Form4->close();
+        });
+        QCOMPARE(got, int(mrCancel));
+        QCOMPARE(readAll("Data/sms2.txt"), QByteArray("Bixel :) "));
+    }
+
+    void keepsItsPlaceAndFocus()
+    {
+        start(QByteArray("Bixel :) "));
+        fromMenu(Form1->Tlatko1, Form4, [] { QTest::mouseClick(Form4->Button2, Qt::LeftButton); });
+        Form4->move(50, 60);
+        QWidget *focus = nullptr;
+        QPoint pos;
+        fromMenu(Form1->Tlatko1, Form4, [&] {
+            focus = QApplication::focusWidget();
+            pos = Form4->pos();
+            pressKey(Form4, Qt::Key_Escape);
+        });
+        QCOMPARE(focus, Form4->Button2);
+        QCOMPARE(pos, QPoint(50, 60));
+        QTRY_COMPARE(QApplication::activeWindow(), Form1);
+        QCOMPARE(QApplication::focusWidget(), Form1->Edit1);
+    }
+
+    // The dialog reads its file once, at start-up.
+    void laterChangesOfTheFileDoNotReachIt()
+    {
+        start(QByteArray("Bixel :) "));
+        fixture->writeData(QStringLiteral("sms2.txt"), "other");
+        QString shown;
+        fromMenu(Form1->Tlatko1, Form4, [&] {
+            shown = Form4->Edit1->text();
+            pressKey(Form4, Qt::Key_Escape);
+        });
+        QCOMPARE(shown, QStringLiteral("Bixel :) "));
+        QCOMPARE(bufferText(form1::textik), QByteArray("Bixel :) "));
+    }
+
+private:
+    void start(const QByteArray &buttonTextFile)
+    {
+        fixture.reset(new MainWindowFixture);
+        if (!buttonTextFile.isNull())
+            fixture->writeData(QStringLiteral("sms2.txt"), buttonTextFile);
+        fixture->create();
+        QVERIFY(fixture->show());
+        QTRY_COMPARE(Form1->Panel2->text(), QStringLiteral("0"));
+    }
+
+    std::unique_ptr<MainWindowFixture> fixture;
+};
+
+POCITKO_TEST_MAIN(TestButtonTextDialog)
+#include "tst_buttontextdialog.moc"

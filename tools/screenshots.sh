@@ -1,0 +1,161 @@
+#!/usr/bin/env bash
+# Saves a PNG of each of Počítko's six windows, as a first run shows them:
+#   tools/screenshots.sh [FOLDER]          (default: docs/)
+# main-window.png, delete-confirmation.png, limit-dialog.png,
+# button-text-dialog.png, about-author.png, about-program.png.
+#
+# Builds nothing: runs build/pocitko, or the program that $POCITKO names, in
+# an empty temporary folder under an X server of its own (Xvfb, no window
+# manager, so each picture is the window's client area, and the menu bar of
+# the main window). Each dialog is opened the way a user opens it, from the
+# menu or with the button that shows it, and the pointer rests in a corner.
+set -euo pipefail
+top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+if [ $# -gt 1 ]; then
+  echo "usage: $0 [FOLDER]" >&2
+  exit 2
+fi
+out=$(realpath -m -- "${1:-$top/docs}")
+program=$(realpath -m -- "${POCITKO:-$top/build/pocitko}")
+if [ ! -x "$program" ]; then
+  echo "$program is not built; build it first or set POCITKO" >&2
+  exit 1
+fi
+
+# shellcheck source=tools/setup.sh
+. "$top/tools/setup.sh"
+command -v import >/dev/null 2>&1 || pocitko_install imagemagick
+for tool in Xvfb xdotool import; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "$tool is missing (packages: xvfb xdotool imagemagick)" >&2
+    exit 1
+  fi
+done
+mkdir -p "$out"
+
+work=$(mktemp -d)
+xvfb_pid=
+app_pid=
+finish() {
+  local status=$?
+  set +e
+  if [ -n "$app_pid" ]; then kill "$app_pid" 2>/dev/null; wait "$app_pid" 2>/dev/null; fi
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; fi
+  rm -rf "$work"
+  exit "$status"
+}
+trap finish EXIT
+
+# Waits up to ten seconds for a command to succeed.
+wait_for() {
+  local i
+  for i in $(seq 100); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# Xvfb picks a free display and writes its number once it accepts clients.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" 2>/dev/null &
+xvfb_pid=$!
+wait_for test -s "$work/display" || { echo "Xvfb did not start" >&2; exit 1; }
+DISPLAY=":$(head -n1 "$work/display")"
+export DISPLAY
+export LC_ALL=C.UTF-8
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR" "$work/run"
+
+# The pointer rests in a corner, away from every tooltip.
+xdotool mousemove 0 0
+(cd "$work/run" && exec env -u QT_QPA_PLATFORM -u QT_QPA_PLATFORMTHEME -u QT_STYLE_OVERRIDE "$program") \
+  >/dev/null 2>&1 &
+app_pid=$!
+
+main=$(timeout 10 xdotool search --sync --onlyvisible --name '^Počítko 7\.1w \(SMS\)' | head -n1) || true
+if [ -z "$main" ]; then
+  echo "the main window did not appear" >&2
+  exit 1
+fi
+# Once the window has the focus it has been activated and shows its start-up
+# state; the clock shows from its first tick on.
+wait_for test "$(xdotool getwindowfocus)" = "$main" || { echo "the window never got the focus" >&2; exit 1; }
+sleep 0.5
+import -window "$main" "$out/main-window.png"
+echo "$out/main-window.png"
+
+# The visible window whose caption is exactly $1, once it has the focus.
+dialog() {
+  local wid
+  wid=$(timeout 10 xdotool search --sync --onlyvisible --name "^$1\$" | head -n1) || true
+  if [ -z "$wid" ]; then
+    echo "the window \"$1\" did not appear" >&2
+    return 1
+  fi
+  wait_for test "$(xdotool getwindowfocus)" = "$wid" || true
+  echo "$wid"
+}
+
+# Waits until the window is gone and the main window has the focus again.
+closed() {
+  wait_for test "$(xdotool getwindowfocus)" = "$main" || { echo "the main window did not come back" >&2; exit 1; }
+}
+
+shoot() {
+  local wid=$1 file=$2
+  xdotool mousemove 0 0
+  sleep 0.3
+  import -window "$wid" "$out/$file"
+  echo "$out/$file"
+}
+
+# Opens the menu whose title lies at x in the menu bar, then picks its item
+# number n with the keyboard, as the menus' item heights depend on the style.
+menu() {
+  local x=$1 n=$2 i keys=()
+  xdotool mousemove --window "$main" "$x" 8 click 1
+  sleep 0.3
+  for ((i = 0; i < n; i++)); do keys+=(Down); done
+  xdotool key "${keys[@]}" Return
+}
+
+# The menu titles, measured from the left edge of the menu bar.
+nastavenie_x=30
+o_x=102
+
+menu "$nastavenie_x" 1
+wid=$(dialog 'Obmedzenie')
+shoot "$wid" limit-dialog.png
+xdotool key Escape
+closed
+
+menu "$nastavenie_x" 2
+wid=$(dialog 'Tlačítko')
+shoot "$wid" button-text-dialog.png
+xdotool key Escape
+closed
+
+menu "$o_x" 1
+wid=$(dialog 'O mne\.')
+shoot "$wid" about-author.png
+# A click on the "O.K." panel closes it.
+xdotool mousemove --window "$wid" 110 172 click 1
+closed
+
+menu "$o_x" 2
+wid=$(dialog 'O programe\.')
+shoot "$wid" about-program.png
+xdotool mousemove --window "$wid" 115 172 click 1
+closed
+
+# The confirmation asks before every message goes: save one message (Enter
+# in the field), then "Všetky" (Alt+T).
+xdotool type --delay 20 'Ahoj'
+xdotool key Return
+sleep 0.3
+xdotool key alt+t
+wid=$(dialog 'Vymazať\?')
+shoot "$wid" delete-confirmation.png
+xdotool key Escape
+closed
