@@ -10,6 +10,9 @@ TPanel::TPanel(QWidget *parent) : TControl<QLabel>(parent)
     setAlignment(Qt::AlignCenter);
     setTextFormat(Qt::PlainText);
     setBevelLowered(true);
+    // A panel paints its whole face, so a new caption repaints the panel
+    // alone and not the window behind it.
+    setAutoFillBackground(true);
 }
 
 void TPanel::setText(const QString &text)
@@ -34,7 +37,6 @@ void TPanel::setColor(const QColor &color)
     QPalette p = palette();
     p.setColor(QPalette::Window, color);
     setPalette(p);
-    setAutoFillBackground(color.isValid());
 }
 
 QColor TPanel::color() const

@@ -21,7 +21,7 @@ public:
     void setText(const QString &text);
     void setBevelLowered(bool lowered);
 
-    // The panel's background; an invalid colour leaves the window's own.
+    // The panel's background, the window's own colour unless set.
     void setColor(const QColor &color);
     QColor color() const;
 
