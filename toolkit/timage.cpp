@@ -1,11 +1,23 @@
 #include "toolkit/timage.h"
 
 #include <QMouseEvent>
+#include <QPainter>
 
 TImage::TImage(QWidget *parent) : TControl<QLabel>(parent)
 {
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setScaledContents(false);
+}
+
+void TImage::paintEvent(QPaintEvent *event)
+{
+    Q_UNUSED(event);
+    const QPixmap picture = pixmap();
+    if (picture.isNull())
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.drawPixmap(QPoint(0, 0), picture);
 }
 
 void TImage::mouseReleaseEvent(QMouseEvent *event)

@@ -4,8 +4,9 @@
 
 #include <QLabel>
 
-// A picture drawn at its own size at the top left of the control. A click
-// (press and release of the left button over it) raises clicked().
+// A picture drawn at its own size at the top left of the control; on a
+// screen scaled up, each of its pixels becomes a sharp block. A click (press
+// and release of the left button over it) raises clicked().
 class TImage : public TControl<QLabel>
 {
     Q_OBJECT
@@ -16,5 +17,6 @@ Q_SIGNALS:
     void clicked();
 
 protected:
+    void paintEvent(QPaintEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 };

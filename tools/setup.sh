@@ -11,7 +11,7 @@ POCITKO_PACKAGES=(
 POCITKO_TEST_PACKAGES=(
   xvfb xauth xdotool xclip x11-utils x11-xkb-utils
   libxcb-damage0-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev desktop-file-utils
 )
 
 pocitko_missing_packages() {

@@ -1,9 +1,10 @@
 // Drives the built program as a user would: under an X server of its own
 // (Xvfb, no window manager), in an empty folder, through real X clients.
 // xdotool finds windows, types and clicks, xprop reads the caption and the
-// icon name, xwininfo reads geometry and map states, xclip reads the
-// clipboard, and the test reads the bytes that the program left in Data/.
+// icon name, xwininfo reads geometry and map states, xclip reads and sets
+// the clipboard, and the test reads the bytes that the program left in Data/.
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
@@ -21,6 +22,11 @@
 #include <algorithm>
 #include <memory>
 
+#include <csignal>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
 #include <utime.h>
 
 namespace {
@@ -42,6 +48,9 @@ const QString kMainWindowName = QStringLiteral("^Počítko 7\\.1w \\(SMS\\)");
 const QString kErrorBoxName = QStringLiteral("^Počítko$");
 const QString kConfirmName = QStringLiteral("^Vymazať\\?$");
 const QString kLimitDialogName = QStringLiteral("^Obmedzenie$");
+// An error box while the program runs bears the title of that moment: the
+// length of the message, "1" after one letter.
+const QString kErrorBoxAfterOneLetter = QStringLiteral("^1$");
 
 // Places in the main window's client area, and in the dialogs' (which have
 // no menu bar, so their X window is their client area).
@@ -119,8 +128,17 @@ QStringList snapshot(const QString &root)
         const QFileInfo info(path);
         QString line = QDir(root).relativeFilePath(path) + u' ' + (info.isDir() ? u'd' : u'f') + u' '
             + info.lastModified().toUTC().toString(Qt::ISODateWithMs);
-        if (info.isFile())
-            line += u' ' + QString::fromLatin1(readAll(path).toPercentEncoding(" :()+-?"));
+        if (info.isFile()) {
+            // Small files as their bytes, so that a difference reads well;
+            // large ones as their size and digest.
+            const QByteArray bytes = readAll(path);
+            line += u' '
+                + QString::fromLatin1(bytes.size() <= 4096
+                                          ? bytes.toPercentEncoding(" :()+-?")
+                                          : QByteArray::number(bytes.size()) + " bytes, sha256 "
+                                                + QCryptographicHash::hash(bytes, QCryptographicHash::Sha256)
+                                                      .toHex());
+        }
         lines.append(line);
     };
     describe(root);
@@ -191,6 +209,15 @@ private Q_SLOTS:
     void deleteSelected_data();
     void deleteSelected();
     void limitFromMenu();
+    void clipboardOutlivesProgram();
+    void noKeeperWithoutClipboard_data();
+    void noKeeperWithoutClipboard();
+    void twoCopiesSaveInTurn();
+    void dataIsPlainFile();
+    void messageFileBecomesFolder();
+    void folderNotWritable();
+    void hostileFiles_data();
+    void hostileFiles();
 
 private:
     struct ToolRun
@@ -203,7 +230,9 @@ private:
     bool addLetterKeys(QString *why) const;
     QProcessEnvironment clientEnvironment() const;
     ToolRun tool(const QString &program, const QStringList &args, int timeoutMs = kWaitMs) const;
-    QProcess *startProgram(const QString &folder);
+    QProcess *startProgram(const QString &folder, const QStringList &wrapper = {},
+                           const QProcessEnvironment &environment = {});
+    QProcess *startClient(const QString &program, const QStringList &args, const QByteArray &input);
     bool endedWithZero(QProcess *program, QString *why) const;
 
     WidList windowsNamed(const QString &pattern, bool onlyVisible = true) const;
@@ -222,7 +251,13 @@ private:
     QString lengthShown(Wid window) const;
     QString waitForLength(Wid window, int length) const;
     QByteArray waitForFile(const QString &path, const QByteArray &expected) const;
+    QByteArray waitForChange(const QString &path, const QByteArray &from) const;
+    QString clipboardText() const;
     QString waitForClipboard(const QString &expected) const;
+    QList<pid_t> processesOf(const QString &executable) const;
+    int waitForKeepers(int count) const;
+    void endKeepers();
+    void saveFailsAndGoesOn(Wid window);
 
     QString folder() const { return m_folder->path(); }
     QString dataFile(const QString &name) const { return m_folder->filePath(QStringLiteral("Data/") + name); }
@@ -367,6 +402,9 @@ void TestEndToEnd::cleanup()
         delete program;
     }
     m_programs.clear();
+    // A program that ended while it held the clipboard left a keeper
+    // behind, outside this process's children.
+    endKeepers();
     m_folder.reset();
 }
 
@@ -406,16 +444,41 @@ TestEndToEnd::ToolRun TestEndToEnd::tool(const QString &program, const QStringLi
     return run;
 }
 
-QProcess *TestEndToEnd::startProgram(const QString &workingFolder)
+// Starts the program in the folder; through the wrapper when one is given
+// (a command that ends by running the program in its own place, as setpriv
+// does), and in the given environment instead of the clients' one.
+QProcess *TestEndToEnd::startProgram(const QString &workingFolder, const QStringList &wrapper,
+                                     const QProcessEnvironment &environment)
 {
     auto *program = new QProcess;
     m_programs.append(program);
-    program->setProgram(QStringLiteral(POCITKO_BINARY));
+    if (wrapper.isEmpty()) {
+        program->setProgram(QStringLiteral(POCITKO_BINARY));
+    } else {
+        program->setProgram(wrapper.first());
+        program->setArguments(wrapper.mid(1) + QStringList{QStringLiteral(POCITKO_BINARY)});
+    }
     program->setWorkingDirectory(workingFolder);
-    program->setProcessEnvironment(clientEnvironment());
+    program->setProcessEnvironment(environment.isEmpty() ? clientEnvironment() : environment);
     program->setProcessChannelMode(QProcess::MergedChannels);
     program->start();
     return program->waitForStarted(kWaitMs) ? program : nullptr;
+}
+
+// An X client that keeps running beside the program, its input given at
+// once; ended with the programs after the test.
+QProcess *TestEndToEnd::startClient(const QString &name, const QStringList &args, const QByteArray &input)
+{
+    auto *client = new QProcess;
+    m_programs.append(client);
+    client->setProcessEnvironment(clientEnvironment());
+    client->setProcessChannelMode(QProcess::MergedChannels);
+    client->start(name, args);
+    if (!client->waitForStarted(kWaitMs))
+        return nullptr;
+    client->write(input);
+    client->closeWriteChannel();
+    return client;
 }
 
 bool TestEndToEnd::endedWithZero(QProcess *program, QString *why) const
@@ -619,22 +682,124 @@ QByteArray TestEndToEnd::waitForFile(const QString &path, const QByteArray &expe
     return bytes;
 }
 
-// The clipboard's text as another program pastes it, in UTF-8; waits until
-// it is the expected one and gives what was read last.
+// Waits while a file still holds the given bytes; gives the first other
+// bytes seen. A file replaced whole goes from its old bytes straight to the
+// new ones: never a mix, a cut line, an empty file or none at all.
+QByteArray TestEndToEnd::waitForChange(const QString &path, const QByteArray &from) const
+{
+    QByteArray bytes;
+    (void)QTest::qWaitFor([&] {
+        bytes = readAll(path);
+        return bytes != from;
+    }, kWaitMs);
+    return bytes;
+}
+
+// The clipboard's text as another program pastes it, in UTF-8.
+QString TestEndToEnd::clipboardText() const
+{
+    const ToolRun run = tool(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"),
+                                                       QStringLiteral("clipboard"), QStringLiteral("-t"),
+                                                       QStringLiteral("UTF8_STRING")},
+                             2000);
+    return !run.finished ? QStringLiteral("<xclip hung>")
+        : run.exitCode != 0 ? QStringLiteral("<no text on the clipboard>")
+                            : QString::fromUtf8(run.out);
+}
+
+// Waits until the clipboard's text is the expected one; gives what was read
+// last.
 QString TestEndToEnd::waitForClipboard(const QString &expected) const
 {
     QString text;
     (void)QTest::qWaitFor([&] {
-        const ToolRun run = tool(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"),
-                                                           QStringLiteral("clipboard"), QStringLiteral("-t"),
-                                                           QStringLiteral("UTF8_STRING")},
-                                 2000);
-        text = !run.finished ? QStringLiteral("<xclip hung>")
-            : run.exitCode != 0 ? QStringLiteral("<no text on the clipboard>")
-                                : QString::fromUtf8(run.out);
+        text = clipboardText();
         return text == expected;
     }, kWaitMs);
     return text;
+}
+
+// The processes that run the executable with this test's display in their
+// environment, whoever their parent is. One that has ended but was not
+// reaped yet has no executable any more and does not count.
+QList<pid_t> TestEndToEnd::processesOf(const QString &executable) const
+{
+    const QByteArray wanted = QFile::encodeName(QFileInfo(executable).canonicalFilePath());
+    const QByteArray display = "DISPLAY=" + m_display.toLatin1();
+    QList<pid_t> found;
+    const QStringList names = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &name : names) {
+        bool number = false;
+        const pid_t pid = name.toInt(&number);
+        if (!number)
+            continue;
+        const QByteArray proc = "/proc/" + name.toLatin1();
+        char target[4096];
+        const ssize_t n = ::readlink((proc + "/exe").constData(), target, sizeof target);
+        if (n <= 0)
+            continue;
+        QByteArray exe(target, n);
+        if (exe.endsWith(" (deleted)")) // rebuilt while it ran
+            exe.chop(10);
+        if (exe != wanted)
+            continue;
+        QFile environment(QString::fromLatin1(proc + "/environ"));
+        if (environment.open(QIODevice::ReadOnly) && environment.readAll().split('\0').contains(display))
+            found.append(pid);
+    }
+    return found;
+}
+
+// Waits until exactly `count` clipboard keepers run on this test's display;
+// gives how many ran last.
+int TestEndToEnd::waitForKeepers(int count) const
+{
+    qsizetype running = 0;
+    (void)QTest::qWaitFor([&] {
+        running = processesOf(QStringLiteral(POCITKO_KEEPER)).size();
+        return running == count;
+    }, kWaitMs);
+    return int(running);
+}
+
+void TestEndToEnd::endKeepers()
+{
+    const QList<pid_t> keepers = processesOf(QStringLiteral(POCITKO_KEEPER));
+    for (pid_t pid : keepers)
+        ::kill(pid, SIGKILL);
+    if (!keepers.isEmpty() && waitForKeepers(0) != 0)
+        qWarning("a clipboard keeper outlived SIGKILL");
+}
+
+// With the main window showing an empty field and holding the focus, "x"
+// and Return: the save fails, an error box captioned with the title of that
+// moment says so, Return closes it, and the program goes on. The command
+// stopped at the failed write, so the field was neither selected nor
+// copied: the next letter adds to the text.
+void TestEndToEnd::saveFailsAndGoesOn(Wid window)
+{
+    QVERIFY(type(QStringLiteral("x")));
+    QCOMPARE(waitForLength(window, 1), lengthText(1));
+    QVERIFY(keys({QStringLiteral("Return")}));
+    WidList boxes = waitForWindows(kErrorBoxAfterOneLetter, 1);
+    QVERIFY2(boxes.size() == 1, qPrintable(QStringLiteral("error boxes seen: ") + toString(boxes)
+                                           + QStringLiteral("; windows now: ") + toString(viewableWindows())));
+    const Wid box = boxes.first();
+    QCOMPARE(property(box, QStringLiteral("_NET_WM_NAME")), QStringLiteral("1"));
+    QCOMPARE(property(box, QStringLiteral("WM_NAME")), QStringLiteral("1"));
+    QCOMPARE(property(box, QStringLiteral("_NET_WM_PID")), property(window, QStringLiteral("_NET_WM_PID")));
+    QCOMPARE(lengthShown(window), lengthText(1));
+
+    QVERIFY2(waitForFocus(box), "the error box never got the input focus");
+    QVERIFY(keys({QStringLiteral("Return")}));
+    boxes = waitForWindows(kErrorBoxAfterOneLetter, 0);
+    QVERIFY2(boxes.isEmpty(), qPrintable(QStringLiteral("error boxes still seen: ") + toString(boxes)));
+    QVERIFY2(waitForFocus(window), "the main window never got the input focus back");
+    if (!QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty())
+        QCOMPARE(clipboardText(), QStringLiteral("<no text on the clipboard>"));
+    QVERIFY(type(QStringLiteral("y")));
+    QCOMPARE(waitForLength(window, 2), lengthText(2));
+    QCOMPARE(toString(windowsNamed(kMainWindowName)), toString({window}));
 }
 
 // --- the tests ----------------------------------------------------------------
@@ -1054,6 +1219,327 @@ void TestEndToEnd::limitFromMenu()
     QCOMPARE(waitForLength(window, 160), lengthText(160));
     QVERIFY(keys({QStringLiteral("BackSpace")}));
     QCOMPARE(waitForLength(window, 159), lengthText(159));
+}
+
+void TestEndToEnd::clipboardOutlivesProgram()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty())
+        QSKIP("missing xclip: install the package xclip");
+    QVERIFY2(QFileInfo(QStringLiteral(POCITKO_KEEPER)).isExecutable(), POCITKO_KEEPER " is not built");
+
+    QString why;
+    const Wid window = openMainWindow(&why);
+    QVERIFY2(window, qPrintable(why));
+    QProcess *program = m_programs.constLast();
+    QVERIFY(type(kAhoj));
+    QCOMPARE(waitForLength(window, 6), lengthText(6));
+    QVERIFY(keys({QStringLiteral("Return")}));
+    QCOMPARE(waitForFile(dataFile(QStringLiteral("sms.txt")), kAhojLine), kAhojLine);
+    QCOMPARE(waitForClipboard(kAhoj), kAhoj);
+    QCOMPARE(processesOf(QStringLiteral(POCITKO_KEEPER)), QList<pid_t>());
+
+    // The program has ended, so whoever serves the text now is the keeper
+    // that it left behind.
+    QVERIFY(keys({QStringLiteral("Escape")}));
+    QVERIFY2(endedWithZero(program, &why), qPrintable(why));
+    QCOMPARE(waitForKeepers(1), 1);
+    QCOMPARE(waitForClipboard(kAhoj), kAhoj);
+    // Read once, it goes on serving.
+    QCOMPARE(clipboardText(), kAhoj);
+    QCOMPARE(waitForKeepers(1), 1);
+
+    // Another program takes the clipboard: the keeper has nothing left to
+    // do and ends.
+    QProcess *other = startClient(QStringLiteral("xclip"),
+                                  {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-i"),
+                                   QStringLiteral("-quiet")},
+                                  "other");
+    QVERIFY2(other, "xclip did not start");
+    QVERIFY2(waitForKeepers(0) == 0, "the keeper still runs after another program took the clipboard");
+    QCOMPARE(waitForClipboard(QStringLiteral("other")), QStringLiteral("other"));
+    QCOMPARE(other->state(), QProcess::Running);
+}
+
+void TestEndToEnd::noKeeperWithoutClipboard_data()
+{
+    QTest::addColumn<QStringList>("exitKeys");
+
+    QTest::newRow("Escape at once") << QStringList{QStringLiteral("Escape")};
+    QTest::newRow("text typed, not saved")
+        << QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("Escape")};
+    // Selected text is the X primary selection, not the clipboard.
+    QTest::newRow("text typed and selected, not saved")
+        << QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("ctrl+a"), QStringLiteral("Escape")};
+}
+
+void TestEndToEnd::noKeeperWithoutClipboard()
+{
+    QFETCH(QStringList, exitKeys);
+    if (QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty())
+        QSKIP("missing xclip: install the package xclip");
+
+    QString why;
+    const Wid window = openMainWindow(&why);
+    QVERIFY2(window, qPrintable(why));
+    QVERIFY(keys(exitKeys));
+    QVERIFY2(endedWithZero(m_programs.constLast(), &why), qPrintable(why));
+
+    // A keeper is forked before the program ends: it would be there now,
+    // as the keeper or, before its exec, as a copy of the program.
+    QCOMPARE(processesOf(QStringLiteral(POCITKO_KEEPER)), QList<pid_t>());
+    QCOMPARE(processesOf(QStringLiteral(POCITKO_BINARY)), QList<pid_t>());
+    QCOMPARE(clipboardText(), QStringLiteral("<no text on the clipboard>"));
+}
+
+// Two copies in one folder, each saving its own list whole: the last writer
+// wins, and the file always holds one whole list or the other.
+void TestEndToEnd::twoCopiesSaveInTurn()
+{
+    QString why;
+    const Wid first = openMainWindow(&why);
+    QVERIFY2(first, qPrintable(why));
+    QProcess *firstCopy = m_programs.constLast();
+    const QString messages = dataFile(QStringLiteral("sms.txt"));
+    QCOMPARE(readAll(messages), QByteArray());
+
+    QVERIFY(type(QStringLiteral("a1")));
+    QCOMPARE(waitForLength(first, 2), lengthText(2));
+    QVERIFY(keys({QStringLiteral("Return")}));
+    QCOMPARE(waitForChange(messages, ""), QByteArray("a1\r\n"));
+
+    // The second copy loads the file as the first one left it.
+    QProcess *secondCopy = startProgram(folder());
+    QVERIFY2(secondCopy, "the second copy did not start");
+    const WidList found = waitForWindows(kMainWindowName, 2);
+    QVERIFY2(found.size() == 2, qPrintable(QStringLiteral("main windows seen: ") + toString(found)));
+    const Wid second = found.first() == first ? found.last() : found.first();
+    QCOMPARE(waitForLength(second, 0), lengthText(0));
+    QVERIFY2(waitForFocus(second), "the second copy never got the input focus");
+    QVERIFY(type(QStringLiteral("b1")));
+    QCOMPARE(waitForLength(second, 2), lengthText(2));
+    QVERIFY(keys({QStringLiteral("Return")}));
+    QCOMPARE(waitForChange(messages, "a1\r\n"), QByteArray("a1\r\nb1\r\n"));
+
+    // Each copy writes the list it holds; the first one never saw b1. The
+    // text that a save left wholly selected gives way to the next one.
+    auto saveIn = [&](Wid window, const QByteArray &old, const QByteArray &expected) {
+        const ToolRun focus = tool(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QString::number(window)});
+        QVERIFY(focus.finished && focus.exitCode == 0);
+        QVERIFY2(waitForFocus(window), "a copy never got the input focus back");
+        QVERIFY(type(window == first ? QStringLiteral("a2") : QStringLiteral("b2")));
+        QCOMPARE(waitForLength(window, 2), lengthText(2));
+        QVERIFY(keys({QStringLiteral("Return")}));
+        QCOMPARE(waitForChange(messages, old), expected);
+    };
+    saveIn(first, "a1\r\nb1\r\n", "a1\r\na2\r\n");
+    if (QTest::currentTestFailed())
+        return;
+    saveIn(second, "a1\r\na2\r\n", "a1\r\nb1\r\nb2\r\n");
+    if (QTest::currentTestFailed())
+        return;
+
+    QVERIFY(keys({QStringLiteral("Escape")}));
+    QVERIFY2(endedWithZero(secondCopy, &why), qPrintable(QStringLiteral("second copy: ") + why));
+    const ToolRun focus = tool(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QString::number(first)});
+    QVERIFY(focus.finished && focus.exitCode == 0);
+    QVERIFY2(waitForFocus(first), "the first copy never got the input focus back");
+    QVERIFY(keys({QStringLiteral("Escape")}));
+    QVERIFY2(endedWithZero(firstCopy, &why), qPrintable(QStringLiteral("first copy: ") + why));
+
+    QCOMPARE(readAll(messages), QByteArray("a1\r\nb1\r\nb2\r\n"));
+    QCOMPARE(entries(folder() + QStringLiteral("/Data")),
+             (QStringList{QStringLiteral("sms.txt"), QStringLiteral("sms1.txt"), QStringLiteral("sms2.txt")}));
+}
+
+// A plain file where the data folder belongs: nothing can be created, the
+// program runs on its defaults in memory and reports the failed save.
+void TestEndToEnd::dataIsPlainFile()
+{
+    const QByteArray bytes("not a folder\r\n\x00\xff\x1a" "Data", 21);
+    QVERIFY(writeFile(folder() + QStringLiteral("/Data"), bytes));
+    QVERIFY(ageTree(folder()));
+    const QStringList before = snapshot(folder());
+
+    QString why;
+    const Wid window = openMainWindow(&why);
+    QVERIFY2(window, qPrintable(why));
+    QProcess *program = m_programs.constLast();
+    QCOMPARE(snapshot(folder()), before);
+
+    saveFailsAndGoesOn(window);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(keys({QStringLiteral("Escape")}));
+    QVERIFY2(endedWithZero(program, &why), qPrintable(why));
+    QCOMPARE(snapshot(folder()), before);
+    QCOMPARE(readAll(folder() + QStringLiteral("/Data")), bytes);
+}
+
+// The message file replaced by a folder behind the running program's back.
+void TestEndToEnd::messageFileBecomesFolder()
+{
+    QVERIFY(QDir(folder()).mkdir(QStringLiteral("Data")));
+    const QString messages = dataFile(QStringLiteral("sms.txt"));
+    QVERIFY(writeFile(messages, "Prv\xe1\r\nDruh\xe1\r\n"));
+    QVERIFY(writeFile(dataFile(QStringLiteral("sms1.txt")), "160"));
+    QVERIFY(writeFile(dataFile(QStringLiteral("sms2.txt")), "Ahoj "));
+
+    QString why;
+    const Wid window = openMainWindow(&why);
+    QVERIFY2(window, qPrintable(why));
+    QProcess *program = m_programs.constLast();
+    QVERIFY(QFile::remove(messages));
+    QVERIFY(QDir().mkdir(messages));
+
+    saveFailsAndGoesOn(window);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(keys({QStringLiteral("Escape")}));
+    QVERIFY2(endedWithZero(program, &why), qPrintable(why));
+
+    QVERIFY(QFileInfo(messages).isDir());
+    QCOMPARE(entries(messages), QStringList());
+    QCOMPARE(entries(folder() + QStringLiteral("/Data")),
+             (QStringList{QStringLiteral("sms.txt"), QStringLiteral("sms1.txt"), QStringLiteral("sms2.txt")}));
+    QCOMPARE(readAll(dataFile(QStringLiteral("sms1.txt"))), QByteArray("160"));
+    QCOMPARE(readAll(dataFile(QStringLiteral("sms2.txt"))), QByteArray("Ahoj "));
+}
+
+// A working folder that the user may read but not write: root runs the
+// program as nobody in a folder of root's.
+void TestEndToEnd::folderNotWritable()
+{
+    if (::geteuid() != 0)
+        QSKIP("needs root, to run the program as the user nobody");
+    const passwd *nobody = ::getpwnam("nobody");
+    if (!nobody)
+        QSKIP("no user nobody");
+    const uid_t uid = nobody->pw_uid;
+    const gid_t gid = nobody->pw_gid;
+    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    if (setpriv.isEmpty())
+        QSKIP("missing setpriv: install the package util-linux");
+
+    // nobody must reach the program and the folder.
+    for (QString dir = QFileInfo(QStringLiteral(POCITKO_BINARY)).absolutePath();; dir = QFileInfo(dir).path()) {
+        struct stat st;
+        if (::stat(QFile::encodeName(dir).constData(), &st) != 0 || (st.st_mode & S_IXOTH) == 0)
+            QSKIP(qPrintable(dir + QStringLiteral(" is closed to other users")));
+        if (dir == u'/')
+            break;
+    }
+    QVERIFY(QFile::setPermissions(folder(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                                | QFileDevice::ReadGroup | QFileDevice::ExeGroup
+                                                | QFileDevice::ReadOther | QFileDevice::ExeOther));
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    QVERIFY(::chown(QFile::encodeName(home.path()).constData(), uid, gid) == 0);
+    QProcessEnvironment environment = clientEnvironment();
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+    const QStringList asNobody = {setpriv, QStringLiteral("--reuid=%1").arg(uid), QStringLiteral("--regid=%1").arg(gid),
+                                  QStringLiteral("--clear-groups"), QStringLiteral("--")};
+
+    // This X server takes local clients of any user.
+    const ToolRun probe = tool(setpriv, asNobody.mid(1) + QStringList{QStringLiteral("xprop"), QStringLiteral("-root"),
+                                                                     QStringLiteral("_XKB_RULES_NAMES")});
+    QVERIFY2(probe.finished && probe.exitCode == 0, "the user nobody cannot reach the X server");
+
+    QVERIFY(ageTree(folder()));
+    const QStringList before = snapshot(folder());
+    QProcess *program = startProgram(folder(), asNobody, environment);
+    QVERIFY2(program, "the program did not start");
+    const WidList found = waitForWindows(kMainWindowName, 1);
+    QVERIFY2(found.size() == 1, qPrintable(QStringLiteral("main windows seen: ") + toString(found)
+                                           + QStringLiteral("; windows now: ") + toString(viewableWindows())));
+    const Wid window = found.first();
+    QCOMPARE(waitForLength(window, 0), lengthText(0));
+    QVERIFY2(waitForFocus(window), "the main window never got the input focus");
+    const QByteArray status = readAll(QStringLiteral("/proc/%1/status").arg(program->processId()));
+    static const QRegularExpression uids(QStringLiteral("^Uid:\\s+(\\d+)\\s+(\\d+)\\s"),
+                                         QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch m = uids.match(QString::fromLatin1(status));
+    QVERIFY2(m.hasMatch(), status.constData());
+    QCOMPARE(m.captured(1).toUInt(), uint(uid));
+    QCOMPARE(m.captured(2).toUInt(), uint(uid));
+    QCOMPARE(entries(folder()), QStringList());
+
+    saveFailsAndGoesOn(window);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(keys({QStringLiteral("Escape")}));
+    QString why;
+    QVERIFY2(endedWithZero(program, &why), qPrintable(why));
+    QCOMPARE(snapshot(folder()), before);
+}
+
+void TestEndToEnd::hostileFiles_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("unit");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<bool>("noMessages");
+
+    constexpr int MiB = 1024 * 1024;
+    QByteArray line = "Ahoj, pr\xed" "d\xe8 zajtra o \xe8tvrtej? K\xfap cestou chlieb, mlieko a maslo. Bixel :) ";
+    while (line.size() < 100)
+        line += "abcdefghij";
+    line.truncate(100);
+    QTest::newRow("messages: 50 MB, lines of 100 characters")
+        << QStringLiteral("sms.txt") << line + "\r\n" << 50 * MiB / 102 << false;
+    const QByteArray words = "Ahoj \xe8" "au, Bixel :) ";
+    QTest::newRow("button text: 1 MB") << QStringLiteral("sms2.txt") << words << MiB / int(words.size()) << false;
+    QTest::newRow("limit: a million digits") << QStringLiteral("sms1.txt") << QByteArray("1234567890") << 100000
+                                             << false;
+
+    // A single line of 0x1A is one message as long as the file, which the
+    // list takes long to draw: the message files are kept smaller.
+    const struct
+    {
+        const char *name;
+        QByteArray byte;
+    } bytes[] = {{"NUL", QByteArray(1, '\0')}, {"0x1A", QByteArray("\x1a")}, {"lone CR", QByteArray("\r")}};
+    for (const auto &b : bytes) {
+        QTest::addRow("messages: 256 KB of %s", b.name) << QStringLiteral("sms.txt") << b.byte << 256 * 1024
+                                                        << (b.byte == QByteArray(1, '\0'));
+        QTest::addRow("limit: 1 MB of %s", b.name) << QStringLiteral("sms1.txt") << b.byte << MiB << false;
+        QTest::addRow("button text: 1 MB of %s", b.name) << QStringLiteral("sms2.txt") << b.byte << MiB << false;
+    }
+}
+
+// Files at start-up that no save of the program would leave: the program
+// starts as usual, its field empty, and writes nothing.
+void TestEndToEnd::hostileFiles()
+{
+    QFETCH(QString, file);
+    QFETCH(QByteArray, unit);
+    QFETCH(int, count);
+    QFETCH(bool, noMessages);
+
+    QVERIFY(QDir(folder()).mkdir(QStringLiteral("Data")));
+    QVERIFY(writeFile(dataFile(QStringLiteral("sms.txt")), "Ahoj\r\n"));
+    QVERIFY(writeFile(dataFile(QStringLiteral("sms1.txt")), "160"));
+    QVERIFY(writeFile(dataFile(QStringLiteral("sms2.txt")), "Ahoj "));
+    QVERIFY(writeFile(dataFile(file), unit.repeated(count)));
+    QVERIFY(ageTree(folder()));
+    const QStringList before = snapshot(folder());
+
+    QString why;
+    const Wid window = openMainWindow(&why);
+    QVERIFY2(window, qPrintable(why));
+    QVERIFY(keys({QStringLiteral("Escape")}));
+    QVERIFY2(endedWithZero(m_programs.constLast(), &why), qPrintable(why));
+    QCOMPARE(snapshot(folder()), before);
+
+    if (noMessages) {
+        // The list was empty: a save writes the new message alone.
+        const Wid again = openMainWindow(&why);
+        QVERIFY2(again, qPrintable(why));
+        QVERIFY(type(QStringLiteral("x")));
+        QCOMPARE(waitForLength(again, 1), lengthText(1));
+        QVERIFY(keys({QStringLiteral("Return")}));
+        QCOMPARE(waitForChange(dataFile(QStringLiteral("sms.txt")), unit.repeated(count)), QByteArray("x\r\n"));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestEndToEnd)
