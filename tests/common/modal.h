@@ -3,6 +3,7 @@
 #include "toolkit/tform.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 
@@ -80,3 +81,28 @@ inline void pressKey(QWidget *modal, Qt::Key key)
     QWidget *target = QApplication::focusWidget();
     QTest::keyClick(target ? target : modal, key);
 }
+
+// Notes what the next error box shows, and answers it.
+struct ErrorBox
+{
+    QString caption, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    int buttons = 0;
+    bool seen = false;
+
+    void arm()
+    {
+        whenModal(
+            [this](QWidget *modal) {
+                auto *box = qobject_cast<QMessageBox *>(modal);
+                QVERIFY(box);
+                seen = true;
+                caption = box->windowTitle();
+                text = box->text();
+                icon = box->icon();
+                buttons = int(box->buttons().size());
+                box->accept();
+            },
+            [](QWidget *w) { return qobject_cast<QMessageBox *>(w) != nullptr; });
+    }
+};

@@ -57,24 +57,5 @@ inline int showModal(TForm *form, std::function<void()> act)
     return result;
 }
 
-// Notes the next error box and answers it.
-struct ErrorBox
-{
-    QString caption, text;
-    bool seen = false;
-    void arm()
-    {
-        whenModal(
-            [this](QWidget *modal) {
-                auto *box = qobject_cast<QMessageBox *>(modal);
-                QVERIFY(box);
-                seen = true;
-                caption = box->windowTitle();
-                text = box->text();
-                box->accept();
-            },
-            [](QWidget *w) { return qobject_cast<QMessageBox *>(w) != nullptr; });
-    }
-};
 
 } // namespace dialogtest

@@ -3,6 +3,7 @@
 #include "toolkit/tbutton.h"
 #include "toolkit/tedit.h"
 #include "toolkit/tform.h"
+#include "../common/modal.h"
 
 #include <QMessageBox>
 #include <QSignalSpy>
@@ -43,28 +44,6 @@ public:
     TButton *alfa, *beta, *gama;
 };
 
-// Answers the next error box from inside its own loop and notes what it
-// showed.
-struct BoxAnswer
-{
-    QString caption, text;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    int buttons = 0;
-
-    void arm()
-    {
-        QTimer::singleShot(0, [this] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!box)
-                return;
-            caption = box->windowTitle();
-            text = box->text();
-            icon = box->icon();
-            buttons = box->buttons().size();
-            box->accept();
-        });
-    }
-};
 
 class Throwing : public TForm
 {
@@ -219,7 +198,7 @@ private Q_SLOTS:
     void errorBoxCaptionIsTheTitleOfTheMoment()
     {
         Application->setTitle(QStringLiteral("7"));
-        BoxAnswer answer;
+        ErrorBox answer;
         answer.arm();
         Application->ShowException(EFCreateError(QStringLiteral("Data/sms.txt")));
         QCOMPARE(answer.caption, QStringLiteral("7"));
@@ -232,7 +211,7 @@ private Q_SLOTS:
 
     void handlerErrorIsShownAndTheRestSkipped()
     {
-        BoxAnswer answer;
+        ErrorBox answer;
         answer.arm();
         bool after = false;
         TApplication::guard([&] {
