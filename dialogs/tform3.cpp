@@ -50,11 +50,15 @@ using namespace form3;
 TForm3::TForm3(TApplication *Owner)
 {
     Q_UNUSED(Owner);
+    ReadLimit(obmedzenie);
+}
+
+void TForm3::createDesign()
+{
     setupUi(this);
     bind(Button1, &QPushButton::clicked, this, &TForm3::Button1Click);
     bind(Button2, &QPushButton::clicked, this, &TForm3::Button2Click);
 
-    ReadLimit(obmedzenie);
     if (obmedzenie == kLimit160) {
         RadioButton1->setChecked(true);
     } else if (obmedzenie == kNoLimit) {
@@ -62,8 +66,7 @@ TForm3::TForm3(TApplication *Owner)
     } else {
         RadioButton3->setChecked(true);
         Edit1->setText(QString::number(obmedzenie));
-    }
-}
+    }}
 
 // "OK": the window holds mrOk by now, and closes once this returns, also
 // when the limit file cannot be written.

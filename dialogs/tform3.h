@@ -17,6 +17,9 @@ public:
 
     void Button1Click(TObject *Sender);
     void Button2Click(TObject *Sender);
+
+protected:
+    void createDesign() override;
 };
 
 extern TForm3 *Form3;

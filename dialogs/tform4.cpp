@@ -23,13 +23,17 @@ constexpr int kButtonTextLength = int(sizeof(ButtonText)) - 1;
 TForm4::TForm4(TApplication *Owner)
 {
     Q_UNUSED(Owner);
+    ReadButtonText(textik2);
+}
+
+void TForm4::createDesign()
+{
     setupUi(this);
     // The field takes no more than the buffer holds.
     Edit1->setMaxLength(kButtonTextLength);
     bind(Button1, &QPushButton::clicked, this, &TForm4::Button1Click);
     bind(Button2, &QPushButton::clicked, this, &TForm4::Button2Click);
 
-    ReadButtonText(textik2);
     Edit1->setText(codepage::toUnicode(QByteArrayView(textik2, qstrnlen(textik2, sizeof textik2))));
 }
 

@@ -16,6 +16,9 @@ public:
 
     void Button1Click(TObject *Sender);
     void Button2Click(TObject *Sender);
+
+protected:
+    void createDesign() override;
 };
 
 extern TForm4 *Form4;

@@ -20,6 +20,10 @@ const QColor kBlack(0, 0, 0);
 TForm5::TForm5(TApplication *Owner)
 {
     Q_UNUSED(Owner);
+}
+
+void TForm5::createDesign()
+{
     setupUi(this);
     StaticText2->setText(QString::fromUtf8(kAuthorName));
     StaticText3->setText(QStringLiteral("m.tel. ") + QString::fromUtf8(kAuthorPhone));

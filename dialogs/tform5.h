@@ -16,6 +16,9 @@ public:
     void Panel1Click(TObject *Sender);
     void Panel1MouseMove(TObject *Sender);
     void FormMouseMove(TObject *Sender);
+
+protected:
+    void createDesign() override;
 };
 
 extern TForm5 *Form5;

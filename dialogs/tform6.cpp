@@ -13,6 +13,10 @@ const QColor kBlack(0, 0, 0);
 TForm6::TForm6(TApplication *Owner)
 {
     Q_UNUSED(Owner);
+}
+
+void TForm6::createDesign()
+{
     setupUi(this);
     Image1->setPixmap(pictures::questionMark());
     bind(Panel1, &TPanel::clicked, this, &TForm6::Panel1Click);

@@ -124,8 +124,18 @@ int TForm::ShowModal()
     return result;
 }
 
+void TForm::ensureDesign()
+{
+    if (m_designed)
+        return;
+    m_designed = true;
+    createDesign();
+}
+
 void TForm::setVisible(bool visible)
 {
+    if (visible)
+        ensureDesign();
     if (visible && !isVisible()) {
         if (!m_shownBefore)
             prepareFirstShow();

@@ -65,6 +65,11 @@ public:
     // The client area, as the design sets it.
     void setCentralWidget(QWidget *client);
 
+    // Builds the window's controls from its design, once. A window that
+    // builds them late (see createDesign) has none before this; showing the
+    // window calls it.
+    void ensureDesign();
+
 Q_SIGNALS:
     // The window became the program's focused window while the program's
     // record of its focused window named no window or another one.
@@ -73,6 +78,11 @@ Q_SIGNALS:
     void mouseMoved();
 
 protected:
+    // A dialog that is made at start-up but may never be shown builds its
+    // controls here instead of in its constructor: the first showing (or
+    // ensureDesign) runs it, so start-up pays only for the main window.
+    virtual void createDesign() {}
+
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -93,6 +103,7 @@ private:
     QString m_activeControlName;
     QColor m_fontColor;
     bool m_shownBefore = false;
+    bool m_designed = false;
     QPointer<QWidget> m_lastFocus;
     int m_modalResult = mrNone;
     QEventLoop *m_loop = nullptr;

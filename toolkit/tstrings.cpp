@@ -18,7 +18,11 @@ public:
             return QVariant();
         if (role != Qt::DisplayRole && role != Qt::EditRole)
             return QVariant();
-        return codepage::toUnicode(bytesAt(index.row()));
+        // The view lays out and draws what it is given whole; a line of a
+        // hand-made file may run to megabytes, of which a one-line list can
+        // show no more than the start. at() still gives the whole item.
+        constexpr qsizetype kShown = 4096;
+        return codepage::toUnicode(bytesAt(index.row()).first(std::min(kShown, bytesAt(index.row()).size())));
     }
 
     QByteArrayView bytesAt(int row) const

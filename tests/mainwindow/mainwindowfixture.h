@@ -42,6 +42,11 @@ struct MainWindowFixture
         Application->CreateForm(Form4);
         Application->CreateForm(Form5);
         Application->CreateForm(Form6);
+        // The dialogs build their controls at their first showing; the
+        // tests look at them before that.
+        for (TForm *form : {static_cast<TForm *>(Form3), static_cast<TForm *>(Form4), static_cast<TForm *>(Form5),
+                            static_cast<TForm *>(Form6)})
+            form->ensureDesign();
     }
 
     bool show()
