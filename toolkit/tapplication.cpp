@@ -8,8 +8,29 @@
 #include <QTranslator>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QProxyStyle>
 
 TApplication *Application = nullptr;
+
+namespace {
+
+// The desktop's style, but for one icon: the windows are of a fixed size
+// and their menu bars never overflow, so the overflow button's icon is never
+// seen, and looking it up is a good part of what a menu bar costs to make.
+class TStyle : public QProxyStyle
+{
+public:
+    using QProxyStyle::QProxyStyle;
+
+    QIcon standardIcon(StandardPixmap icon, const QStyleOption *option, const QWidget *widget) const override
+    {
+        if (icon == SP_ToolBarHorizontalExtensionButton)
+            return QIcon();
+        return QProxyStyle::standardIcon(icon, option, widget);
+    }
+};
+
+} // namespace
 
 TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv)
 {
@@ -17,6 +38,7 @@ TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv)
     // The menu bar belongs in the window, as the windows were designed;
     // looking for a desktop's global menu would also cost start-up time.
     setAttribute(Qt::AA_DontUseNativeMenuBar);
+    setStyle(new TStyle(style()->name()));
     setQuitOnLastWindowClosed(false);
     installEventFilter(this);
     connect(this, &QApplication::focusChanged, this, [](QWidget *, QWidget *now) {
