@@ -29,6 +29,11 @@ TListBox::TListBox(QWidget *parent)
 {
     setModel(Items->model());
     setUniformItemSizes(true);
+    // A long list is laid out in batches between other events: the first
+    // rows are drawn at once, and the rest (a hundred thousand messages take
+    // a few milliseconds) follow before the user can scroll to them.
+    setLayoutMode(QListView::Batched);
+    setBatchSize(1000);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setItemDelegate(new FixedHeightDelegate(this));
