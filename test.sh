@@ -9,10 +9,10 @@ pocitko_install "${POCITKO_PACKAGES[@]}" "${POCITKO_TEST_PACKAGES[@]}"
 pocitko_build "$top" "$top/build" Release
 (cd "$top/build" && ctest --output-on-failure --parallel "$(nproc)" --timeout 600)
 
-# The same tests again, built with AddressSanitizer and
-# UndefinedBehaviorSanitizer; any report fails them.
-"$top/tools/sanitize.sh"
-
 # The byte formats and the code page under libFuzzer, from the committed
 # seeds, for a bounded number of runs.
 "$top/fuzz/run.sh"
+
+# The same tests again, built with AddressSanitizer and
+# UndefinedBehaviorSanitizer; any report fails them.
+"$top/tools/sanitize.sh"
