@@ -70,6 +70,22 @@ void createMessageFile()
         file.close();
 }
 
+// Writes a default into a file that does not exist yet, and only then: it
+// replaces nothing, so nothing can be lost and it needs no sync (after a
+// crash the file is at worst empty, which reads as no value). Anything that
+// stands at that path by now is left alone.
+void createDefaultFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        throw EFCreateError(path);
+    if (file.write(bytes) != bytes.size()) {
+        file.close();
+        file.remove();
+        throw EWriteError();
+    }
+}
+
 } // namespace
 
 void EnsureDataFiles(TStrings &messages, qint32 &limit, ButtonText &buttonText)
@@ -88,7 +104,11 @@ void EnsureDataFiles(TStrings &messages, qint32 &limit, ButtonText &buttonText)
     if (!ReadLimit(limit)) {
         limit = kDefaultLimit;
         try {
-            WriteLimit(limit);
+            if (exists(datafiles::limitFilePath()))
+                WriteLimit(limit);
+            else
+                createDefaultFile(datafiles::limitFilePath(),
+                                  formats::textModeWrite(formats::formatLimit(limit)));
         } catch (const Exception &) {
         }
     }
@@ -98,7 +118,12 @@ void EnsureDataFiles(TStrings &messages, qint32 &limit, ButtonText &buttonText)
         std::memset(buttonText, 0, sizeof buttonText);
         std::memcpy(buttonText, kDefaultButtonText, sizeof kDefaultButtonText);
         try {
-            WriteButtonText(buttonText);
+            if (exists(datafiles::buttonTextFilePath()))
+                WriteButtonText(buttonText);
+            else
+                createDefaultFile(datafiles::buttonTextFilePath(),
+                                  formats::textModeWrite(QByteArrayView(buttonText, qsizetype(::strnlen(
+                                                                                       buttonText, formats::kButtonTextMax)))));
         } catch (const Exception &) {
         }
     }
