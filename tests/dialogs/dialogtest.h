@@ -49,6 +49,26 @@ inline void fromMenu(QAction *command, QWidget *form, std::function<void()> act)
     during(form, std::move(act), [command] { command->trigger(); });
 }
 
+// Each showing comes back where the last one was left, with the focus on
+// the control that had it (the button the last showing was closed with),
+// and closing gives the main window its focus back.
+inline void keepsItsPlaceAndFocus(QAction *command, TForm *dialog, QPushButton *closeWith, QPoint movedTo)
+{
+    fromMenu(command, dialog, [closeWith] { QTest::mouseClick(closeWith, Qt::LeftButton); });
+    dialog->move(movedTo);
+    QWidget *focus = nullptr;
+    QPoint pos;
+    fromMenu(command, dialog, [&] {
+        focus = QApplication::focusWidget();
+        pos = dialog->pos();
+        pressKey(dialog, Qt::Key_Escape);
+    });
+    QCOMPARE(focus, closeWith);
+    QCOMPARE(pos, movedTo);
+    QTRY_COMPARE(QApplication::activeWindow(), Form1);
+    QCOMPARE(QApplication::focusWidget(), Form1->Edit1);
+}
+
 // Shows form modally with act run inside; the result of its ShowModal.
 inline int showModal(TForm *form, std::function<void()> act)
 {

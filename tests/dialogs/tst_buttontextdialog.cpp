@@ -164,19 +164,7 @@ private Q_SLOTS:
     void keepsItsPlaceAndFocus()
     {
         start(QByteArray("Bixel :) "));
-        fromMenu(Form1->Tlatko1, Form4, [] { QTest::mouseClick(Form4->Button2, Qt::LeftButton); });
-        Form4->move(50, 60);
-        QWidget *focus = nullptr;
-        QPoint pos;
-        fromMenu(Form1->Tlatko1, Form4, [&] {
-            focus = QApplication::focusWidget();
-            pos = Form4->pos();
-            pressKey(Form4, Qt::Key_Escape);
-        });
-        QCOMPARE(focus, Form4->Button2);
-        QCOMPARE(pos, QPoint(50, 60));
-        QTRY_COMPARE(QApplication::activeWindow(), Form1);
-        QCOMPARE(QApplication::focusWidget(), Form1->Edit1);
+        dialogtest::keepsItsPlaceAndFocus(Form1->Tlatko1, Form4, Form4->Button2, QPoint(50, 60));
     }
 
     // The dialog reads its file once, at start-up.

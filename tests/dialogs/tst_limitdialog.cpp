@@ -284,20 +284,7 @@ private Q_SLOTS:
     void keepsItsPlaceAndFocus()
     {
         start(QByteArray("160"));
-        fromMenu(Form1->Obmedzenie1, Form3, [] { QTest::mouseClick(Form3->Button2, Qt::LeftButton); });
-        Form3->move(30, 40);
-        QWidget *focus = nullptr;
-        QPoint pos;
-        fromMenu(Form1->Obmedzenie1, Form3, [&] {
-            focus = QApplication::focusWidget();
-            pos = Form3->pos();
-            pressKey(Form3, Qt::Key_Escape);
-        });
-        QCOMPARE(focus, Form3->Button2);
-        QCOMPARE(pos, QPoint(30, 40));
-        // The main window has its focus back.
-        QTRY_COMPARE(QApplication::activeWindow(), Form1);
-        QCOMPARE(QApplication::focusWidget(), Form1->Edit1);
+        dialogtest::keepsItsPlaceAndFocus(Form1->Obmedzenie1, Form3, Form3->Button2, QPoint(30, 40));
     }
 
     // After "OK" the new limit holds for the main window's field at once;
