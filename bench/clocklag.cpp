@@ -20,6 +20,7 @@
 // with the clock timer's ticks and the seconds from the first tick measured
 // to the end.
 
+#include "bench/mainwindowstart.h"
 #include "mainwindow/tform1.h"
 #include "toolkit/tapplication.h"
 
@@ -97,9 +98,8 @@ int runForm(char *argv0, double seconds, int warmupMs)
     int qtArgc = 1;
     char *qtArgv[] = {argv0, nullptr};
     TApplication application(qtArgc, qtArgv);
-    Application->Initialize();
-    Application->setTitle(QStringLiteral("Počítko"));
-    Application->CreateForm(Form1);
+    if (!createMainWindow("clocklag"))
+        return 1;
 
     const double start = wallMs();
     Watch watch(start + warmupMs + seconds * 1e3, start + warmupMs);

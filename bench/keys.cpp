@@ -20,6 +20,7 @@
 // total is press to painted; key is press to the handlers done, before the
 // repaint.
 
+#include "bench/mainwindowstart.h"
 #include "mainwindow/tform1.h"
 #include "toolkit/tapplication.h"
 
@@ -177,14 +178,8 @@ int main(int argc, char *argv[])
     int qtArgc = 1;
     char *qtArgv[] = {argv[0], nullptr};
     TApplication application(qtArgc, qtArgv);
-    try {
-        Application->Initialize();
-        Application->setTitle(QStringLiteral("Počítko"));
-        Application->CreateForm(Form1);
-    } catch (const Exception &e) {
-        std::fprintf(stderr, "keys: %s\n", qPrintable(e.message()));
+    if (!createMainWindow("keys"))
         return 1;
-    }
     // No limit: the field takes up to its own maximum.
     form1::obmedzenie = 0;
     Form1->Edit1Change(nullptr);

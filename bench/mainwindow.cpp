@@ -11,6 +11,7 @@
 // Without options it is the program itself, which shows that the benchmark
 // build and the real binary cost the same.
 
+#include "bench/mainwindowstart.h"
 #include "mainwindow/tform1.h"
 #include "toolkit/tapplication.h"
 
@@ -39,18 +40,13 @@ int main(int argc, char *argv[])
     char *qtArgv[] = {argv[0], nullptr};
     TApplication application(qtArgc, qtArgv);
 
+    if (!createMainWindow("mainwindow"))
+        return 1;
+    if (clockStopped)
+        Form1->Timer1->setEnabled(false);
     QTimer extra;
-    try {
-        Application->Initialize();
-        Application->setTitle(QStringLiteral("Počítko"));
-        Application->CreateForm(Form1);
-        if (clockStopped)
-            Form1->Timer1->setEnabled(false);
-        if (extraTimerMs > 0)
-            extra.start(extraTimerMs);
-        Application->Run();
-    } catch (const Exception &e) {
-        Application->ShowException(e);
-    }
+    if (extraTimerMs > 0)
+        extra.start(extraTimerMs);
+    Application->Run();
     return 0;
 }

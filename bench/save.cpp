@@ -27,6 +27,7 @@
 //   items=... saved=1
 // saved=1 when the file grew and the list has one item more.
 
+#include "bench/mainwindowstart.h"
 #include "mainwindow/tform1.h"
 #include "store/formats.h"
 #include "store/savefile.h"
@@ -40,31 +41,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <type_traits>
 #include <unistd.h>
-#include <utility>
 
 namespace {
-
-template <class F, class = void>
-struct HasSaveCommand : std::false_type
-{
-};
-template <class F>
-struct HasSaveCommand<F, std::void_t<decltype(std::declval<F &>().Button5Click(nullptr))>>
-    : std::true_type
-{
-};
-
-// The command itself when the window has it, else a click on its button.
-template <class F>
-void saveAndCopy(F *form)
-{
-    if constexpr (HasSaveCommand<F>::value)
-        form->Button5Click(nullptr);
-    else
-        form->Button5->click();
-}
 
 void processFor(int ms)
 {
@@ -140,21 +119,13 @@ int main(int argc, char *argv[])
         }
     }
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    std::fprintf(stderr, "save: %s\n",
-                 HasSaveCommand<TForm1>::value ? "timing Button5Click(nullptr)"
-                                               : "no Button5Click yet: timing Button5->click()");
+    std::fprintf(stderr, "save: timing Button5Click(nullptr)\n");
 
     int qtArgc = 1;
     char *qtArgv[] = {argv[0], nullptr};
     TApplication application(qtArgc, qtArgv);
-    try {
-        Application->Initialize();
-        Application->setTitle(QStringLiteral("Počítko"));
-        Application->CreateForm(Form1);
-    } catch (const Exception &e) {
-        std::fprintf(stderr, "save: %s\n", qPrintable(e.message()));
+    if (!createMainWindow("save"))
         return 1;
-    }
     Form1->show();
     Form1->activateWindow();
     processFor(300);
@@ -179,7 +150,7 @@ int main(int argc, char *argv[])
             QElapsedTimer t;
             t.start();
             try {
-                saveAndCopy(Form1);
+                Form1->Button5Click(nullptr);
             } catch (const Exception &e) {
                 std::fprintf(stderr, "save: %s\n", qPrintable(e.message()));
             }

@@ -41,6 +41,19 @@ constexpr int kClientHeight = 164;
 // Every wait for the program or an X client ends after this long.
 constexpr int kWaitMs = 10000;
 
+// Reads a value again and again until done(value) holds or the wait runs
+// out; gives what was read last, for the failure message.
+template <class Read, class Done>
+auto pollFor(Read read, Done done) -> decltype(read())
+{
+    decltype(read()) value{};
+    (void)QTest::qWaitFor([&] {
+        value = read();
+        return done(value);
+    }, kWaitMs);
+    return value;
+}
+
 const QString kCaption = QStringLiteral("Počítko 7.1w (SMS): ");
 const QString kAppTitle = QStringLiteral("Počítko");
 // Extended regular expressions, as xdotool matches window names.
@@ -510,12 +523,7 @@ WidList TestEndToEnd::windowsNamed(const QString &pattern, bool onlyVisible) con
 // Waits until exactly `count` visible windows match; gives what matched last.
 WidList TestEndToEnd::waitForWindows(const QString &pattern, int count) const
 {
-    WidList found;
-    (void)QTest::qWaitFor([&] {
-        found = windowsNamed(pattern);
-        return found.size() == count;
-    }, kWaitMs);
-    return found;
+    return pollFor([&] { return windowsNamed(pattern); }, [&](const WidList &found) { return found.size() == count; });
 }
 
 // The value that xprop prints for a property, a text without its quotes;
@@ -537,12 +545,7 @@ QString TestEndToEnd::property(Wid window, const QString &name) const
 
 QString TestEndToEnd::waitForProperty(Wid window, const QString &name, const QString &expected) const
 {
-    QString value;
-    (void)QTest::qWaitFor([&] {
-        value = property(window, name);
-        return value == expected;
-    }, kWaitMs);
-    return value;
+    return pollFor([&] { return property(window, name); }, [&](const auto &value) { return value == expected; });
 }
 
 QRect TestEndToEnd::geometry(Wid window) const
@@ -664,22 +667,12 @@ QString TestEndToEnd::lengthShown(Wid window) const
 QString TestEndToEnd::waitForLength(Wid window, int length) const
 {
     const QString expected = lengthText(length);
-    QString shown;
-    (void)QTest::qWaitFor([&] {
-        shown = lengthShown(window);
-        return shown == expected;
-    }, kWaitMs);
-    return shown;
+    return pollFor([&] { return lengthShown(window); }, [&](const QString &shown) { return shown == expected; });
 }
 
 QByteArray TestEndToEnd::waitForFile(const QString &path, const QByteArray &expected) const
 {
-    QByteArray bytes;
-    (void)QTest::qWaitFor([&] {
-        bytes = readAll(path);
-        return bytes == expected;
-    }, kWaitMs);
-    return bytes;
+    return pollFor([&] { return readAll(path); }, [&](const auto &bytes) { return bytes == expected; });
 }
 
 // Waits while a file still holds the given bytes; gives the first other
@@ -687,12 +680,7 @@ QByteArray TestEndToEnd::waitForFile(const QString &path, const QByteArray &expe
 // new ones: never a mix, a cut line, an empty file or none at all.
 QByteArray TestEndToEnd::waitForChange(const QString &path, const QByteArray &from) const
 {
-    QByteArray bytes;
-    (void)QTest::qWaitFor([&] {
-        bytes = readAll(path);
-        return bytes != from;
-    }, kWaitMs);
-    return bytes;
+    return pollFor([&] { return readAll(path); }, [&](const auto &bytes) { return bytes != from; });
 }
 
 // The clipboard's text as another program pastes it, in UTF-8.
@@ -711,12 +699,7 @@ QString TestEndToEnd::clipboardText() const
 // last.
 QString TestEndToEnd::waitForClipboard(const QString &expected) const
 {
-    QString text;
-    (void)QTest::qWaitFor([&] {
-        text = clipboardText();
-        return text == expected;
-    }, kWaitMs);
-    return text;
+    return pollFor([&] { return clipboardText(); }, [&](const auto &text) { return text == expected; });
 }
 
 // The processes that run the executable with this test's display in their
@@ -754,12 +737,7 @@ QList<pid_t> TestEndToEnd::processesOf(const QString &executable) const
 // gives how many ran last.
 int TestEndToEnd::waitForKeepers(int count) const
 {
-    qsizetype running = 0;
-    (void)QTest::qWaitFor([&] {
-        running = processesOf(QStringLiteral(POCITKO_KEEPER)).size();
-        return running == count;
-    }, kWaitMs);
-    return int(running);
+    return int(pollFor([&] { return processesOf(QStringLiteral(POCITKO_KEEPER)).size(); }, [&](qsizetype running) { return running == count; }));
 }
 
 void TestEndToEnd::endKeepers()
