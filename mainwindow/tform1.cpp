@@ -101,8 +101,14 @@ void TForm1::Image1Click(TObject *Sender)
 void TForm1::Button5Click(TObject *Sender)
 {
     Q_UNUSED(Sender);
-    ListBox1->Items->add(Edit1->text());
-    SaveMessages(*ListBox1->Items);
+    {
+        const MessageFileLock lock;
+        takeInOtherCopysMessages();
+        ListBox1->Items->add(Edit1->text());
+        ++m_unsaved;
+        SaveMessages(*ListBox1->Items);
+        m_unsaved = 0;
+    }
     Edit1->selectAll();
     Edit1->copy();
     Edit1->setFocus();
@@ -135,6 +141,8 @@ void TForm1::Button7Click(TObject *Sender)
     Q_UNUSED(Sender);
     if (Form2->ShowModal() != mrYes)
         return;
+    const MessageFileLock lock;
+    takeInOtherCopysMessages();
     ListBox2->Items->clear();
     ListBox2->Items->beginUpdate();
     for (int i = 0; i < ListBox1->Items->count(); ++i) {
@@ -143,6 +151,7 @@ void TForm1::Button7Click(TObject *Sender)
     }
     ListBox2->Items->endUpdate();
     SaveMessages(*ListBox2->Items);
+    m_unsaved = 0;
     LoadMessages(*ListBox1->Items);
     if (ListBox1->Items->count() == 0)
         Button6->setEnabled(false);
@@ -156,11 +165,54 @@ void TForm1::Button6Click(TObject *Sender)
     Q_UNUSED(Sender);
     if (Form2->ShowModal() != mrYes)
         return;
+    // Empties the file whatever another copy put in it meanwhile: that is
+    // what the user asked for.
+    const MessageFileLock lock;
     ListBox1->Items->clear();
+    m_unsaved = 0;
     SaveMessages(*ListBox1->Items);
     Button3->setEnabled(false);
     Button7->setEnabled(false);
     Button6->setEnabled(false);
+}
+
+// Another copy of the program in the same folder may have saved the message
+// file since this one last read or wrote it. Then the list takes in what
+// the file holds now before a command changes it, so that neither copy
+// drops the other's messages. The selected message stays selected where it
+// is still there (the same text, at the nearest place to where it was);
+// where it is gone, copy and delete wait for a new selection. Messages whose
+// save failed stay at the end of the list, for the save to come.
+void TForm1::takeInOtherCopysMessages()
+{
+    if (!MessagesChangedOnDisk())
+        return;
+    const int row = ListBox1->itemIndex();
+    const QByteArray selected = row >= 0 ? ListBox1->Items->bytesAt(row).toByteArray() : QByteArray();
+    QList<QByteArray> unsaved;
+    for (int i = ListBox1->Items->count() - m_unsaved; i < ListBox1->Items->count(); ++i)
+        unsaved.append(ListBox1->Items->bytesAt(i).toByteArray());
+    LoadMessages(*ListBox1->Items);
+    for (const QByteArray &item : std::as_const(unsaved))
+        ListBox1->Items->add(codepage::toUnicode(item));
+    if (row < 0)
+        return;
+    int match = -1;
+    const int count = ListBox1->Items->count();
+    for (int distance = 0; match < 0 && (row - distance >= 0 || row + distance < count); ++distance) {
+        for (const int i : {row - distance, row + distance}) {
+            if (i >= 0 && i < count && ListBox1->Items->bytesAt(i) == selected) {
+                match = i;
+                break;
+            }
+        }
+    }
+    if (match >= 0) {
+        ListBox1->setItemIndex(match);
+    } else {
+        Button3->setEnabled(false);
+        Button7->setEnabled(false);
+    }
 }
 
 void TForm1::ListBox1Click(TObject *Sender)

@@ -35,6 +35,13 @@ public:
 
 protected:
     void changeEvent(QEvent *event) override;
+
+private:
+    void takeInOtherCopysMessages();
+
+    // Messages at the end of the list whose save failed: the next save that
+    // succeeds takes them along, also after the list was loaded again.
+    int m_unsaved = 0;
 };
 
 extern TForm1 *Form1;

@@ -1,6 +1,7 @@
 #include "store/datafiles.h"
 
 #include "store/formats.h"
+#include "store/regularfile.h"
 #include "store/savefile.h"
 #include "toolkit/exceptions.h"
 #include "toolkit/tstrings.h"
@@ -9,8 +10,13 @@
 #include <QFile>
 #include <QString>
 
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
 
 namespace datafiles {
 
@@ -41,48 +47,145 @@ constexpr qint32 kDefaultLimit = 32766;
 template <class Reader>
 bool readTextFile(const QString &path, Reader &reader)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    const datafiles::FileDescriptor file(datafiles::openRegularForReading(path));
+    if (!file.isOpen())
         return false;
     char chunk[16 * 1024];
     bool ended = false;
     while (!reader.done() && !ended) {
-        const qint64 n = file.read(chunk, sizeof chunk);
+        const ssize_t n = ::read(file.get(), chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n <= 0)
             break; // the end, or a read error, which ends the data as well
-        reader.feed(formats::textModeRead(QByteArrayView(chunk, n), &ended));
+        reader.feed(formats::textModeRead(QByteArrayView(chunk, qsizetype(n)), &ended));
     }
     return true;
 }
 
-bool exists(const QString &path)
+enum class Lookup { Absent, Present, Unsearchable };
+
+// Whether anything stands at path. A folder on the way that may not be
+// searched hides the answer, which is not the same as nothing being there.
+Lookup lookUp(const QString &path)
 {
     struct stat st;
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0;
+    if (::lstat(QFile::encodeName(path).constData(), &st) == 0) {
+        // A link that leads nowhere is nothing to read.
+        if (S_ISLNK(st.st_mode) && ::stat(QFile::encodeName(path).constData(), &st) != 0 && errno == ENOENT)
+            return Lookup::Absent;
+        return Lookup::Present;
+    }
+    // ENOTDIR: "Data" is no folder, so nothing can be in it.
+    return errno == ENOENT || errno == ENOTDIR ? Lookup::Absent : Lookup::Unsearchable;
+}
+
+bool exists(const QString &path)
+{
+    return lookUp(path) == Lookup::Present;
+}
+
+// --- What this copy last saw of the message file ----------------------------
+
+// The message file as this copy of the program last read or wrote it. A
+// save replaces the file by a new one, so another copy's save shows as a
+// new inode, and a change in place as a new size or time. A new mode or
+// owner alone changes no message.
+struct Stamp
+{
+    bool known = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    struct timespec modified = {};
+};
+
+Stamp g_seen;
+
+Stamp stampOf(const struct stat &st)
+{
+    Stamp s;
+    s.known = true;
+    s.device = st.st_dev;
+    s.inode = st.st_ino;
+    s.size = st.st_size;
+    s.modified = st.st_mtim;
+    return s;
+}
+
+bool operator==(const struct timespec &a, const struct timespec &b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool sameStamp(const Stamp &a, const Stamp &b)
+{
+    return a.known == b.known && a.device == b.device && a.inode == b.inode && a.size == b.size
+        && a.modified == b.modified;
+}
+
+void rememberOpenFile(int fd)
+{
+    struct stat st;
+    g_seen = ::fstat(fd, &st) == 0 ? stampOf(st) : Stamp();
+}
+
+void rememberFileAt(const QString &path)
+{
+    struct stat st;
+    g_seen = ::stat(QFile::encodeName(path).constData(), &st) == 0 ? stampOf(st) : Stamp();
 }
 
 // Makes an empty message file, never touching one that is there already.
 void createMessageFile()
 {
     QDir().mkdir(QStringLiteral("Data")); // it may be there, or impossible
-    QFile file(datafiles::messageFilePath());
-    if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        file.close();
+    const QByteArray path = QFile::encodeName(datafiles::messageFilePath());
+    const datafiles::FileDescriptor file(::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (file.isOpen())
+        rememberOpenFile(file.get());
 }
 
-// Writes a default into a file that does not exist yet, and only then: it
-// replaces nothing, so nothing can be lost and it needs no sync (after a
-// crash the file is at worst empty, which reads as no value). Anything that
-// stands at that path by now is left alone.
+// Writes a default into a file that does not exist yet, and only then,
+// whole or not at all: the bytes go to a temporary file beside it, which is
+// synced and then given the file's name, unless something has taken that
+// name meanwhile. A full disk or a crash leaves no file, so the next start
+// writes the default again instead of reading a cut one.
 void createDefaultFile(const QString &path, const QByteArray &bytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+    const QByteArray target = QFile::encodeName(path);
+    QByteArray temporary = target + ".XXXXXX";
+    const datafiles::FileDescriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
+    if (!file.isOpen())
         throw EFCreateError(path);
-    if (file.write(bytes) != bytes.size()) {
-        file.close();
-        file.remove();
+    // mkstemp gives 0600; a default file gets what any new file gets.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(file.get(), 0666 & ~mask);
+
+    bool whole = true;
+    for (qsizetype done = 0; whole && done < bytes.size();) {
+        const ssize_t n = ::write(file.get(), bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        whole = n > 0;
+        done += n > 0 ? n : 0;
+    }
+    whole = whole && ::fsync(file.get()) == 0;
+    if (!whole) {
+        ::unlink(temporary.constData());
         throw EWriteError();
+    }
+    // The name is given only where nothing has it: a rename that replaces
+    // nothing, or, where the file system lacks that, a hard link.
+    int named = ::renameat2(AT_FDCWD, temporary.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE);
+    if (named != 0 && errno != EEXIST) {
+        named = ::link(temporary.constData(), target.constData());
+        ::unlink(temporary.constData());
+    }
+    if (named != 0) {
+        ::unlink(temporary.constData());
+        throw EFCreateError(path);
     }
 }
 
@@ -94,10 +197,18 @@ void EnsureDataFiles(TStrings &messages, qint32 &limit, ButtonText &buttonText)
     // One that is there but cannot be read is an error, never a reason to
     // make a new one over it.
     const QString path = datafiles::messageFilePath();
-    if (exists(path))
+    switch (lookUp(path)) {
+    case Lookup::Present:
         LoadMessages(messages);
-    else
+        break;
+    case Lookup::Absent:
         createMessageFile();
+        break;
+    case Lookup::Unsearchable:
+        // There may well be messages behind a folder that cannot be
+        // searched: an empty list in their place would be a lie.
+        throw EFOpenError(path);
+    }
 
     // 2. The limit file. The default is in force before the write, which
     // may fail and then changes nothing.
@@ -132,19 +243,57 @@ void EnsureDataFiles(TStrings &messages, qint32 &limit, ButtonText &buttonText)
 void LoadMessages(TStrings &items)
 {
     const QString path = datafiles::messageFilePath();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const datafiles::FileDescriptor file(datafiles::openRegularForReading(path));
+    QByteArray bytes;
+    if (!file.isOpen() || !datafiles::readWhole(file.get(), bytes))
         throw EFOpenError(path);
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw EFOpenError(path);
-    file.close();
+    rememberOpenFile(file.get());
     items.assignSpans(bytes, formats::messageSpans(bytes));
 }
 
 void SaveMessages(const TStrings &items)
 {
-    datafiles::saveFile(datafiles::messageFilePath(), formats::joinMessages(items));
+    const QString path = datafiles::messageFilePath();
+    datafiles::saveFile(path, formats::joinMessages(items));
+    rememberFileAt(path);
+}
+
+bool MessagesChangedOnDisk()
+{
+    const QString path = datafiles::messageFilePath();
+    struct stat st;
+    // Gone, or no longer a regular file: nothing that another copy wrote
+    // is there to take in, and a save puts the list back (or fails).
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    return !sameStamp(stampOf(st), g_seen);
+}
+
+MessageFileLock::MessageFileLock()
+    : m_fd(::open("Data", O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+{
+    if (m_fd < 0)
+        return;
+    // Another copy holds the lock only for the moment of a save. One that
+    // hangs while holding it must not hang this one: after a while the
+    // command goes on without the lock, as it would where none can be had.
+    constexpr int kTries = 1500;
+    for (int i = 0; i < kTries; ++i) {
+        if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0)
+            return;
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            break;
+        const struct timespec pause = {0, 2 * 1000 * 1000};
+        ::nanosleep(&pause, nullptr);
+    }
+    ::close(m_fd);
+    m_fd = -1;
+}
+
+MessageFileLock::~MessageFileLock()
+{
+    if (m_fd >= 0)
+        ::close(m_fd); // closing the last descriptor lets the lock go
 }
 
 bool ReadLimit(qint32 &value)

@@ -20,18 +20,48 @@ using ButtonText = char[20];
 
 // Loads the saved messages, the limit and the button text, and creates the
 // folder and each missing file with its default.
-// Throws EFOpenError when a message file is there but cannot be read; it is
+// Throws EFOpenError when a message file is there but cannot be read (also
+// when the folder may not be searched, or it is no regular file); it is
 // never replaced by an empty one. A limit or button-text file that cannot be
 // written here is passed over, and the default stays in force in memory.
 void EnsureDataFiles(TStrings &messages, qint32 &limit, ButtonText &buttonText);
 
 // Replaces the items by the lines of the message file.
-// Throws EFOpenError when the file cannot be read; the items stay as they were.
+// Throws EFOpenError when the file cannot be read or is no regular file; the
+// items stay as they were.
 void LoadMessages(TStrings &items);
 
 // Writes every item to the message file, replacing its content whole.
 // Throws EFCreateError or EWriteError; the old file then stays as it was.
 void SaveMessages(const TStrings &items);
+
+// Two copies of the program may share one data folder. A command that
+// writes the message file holds a MessageFileLock for its read, change and
+// write, and first asks MessagesChangedOnDisk() whether another copy saved
+// since this one last loaded or saved the file; if so, it loads the file
+// again before it changes the list.
+
+// True when the message file is a regular file other than the one this copy
+// last read or wrote. A missing file has nothing to take in: false.
+bool MessagesChangedOnDisk();
+
+// An advisory lock (flock) on the folder "Data" for as long as it lives;
+// the folder gains no file for it. Where the folder cannot be opened, or
+// another copy keeps the lock for seconds, it holds nothing and the command
+// goes on as it would alone.
+class MessageFileLock
+{
+public:
+    MessageFileLock();
+    ~MessageFileLock();
+    MessageFileLock(const MessageFileLock &) = delete;
+    MessageFileLock &operator=(const MessageFileLock &) = delete;
+
+    bool held() const { return m_fd >= 0; }
+
+private:
+    int m_fd;
+};
 
 // True when the limit file could be opened. A number found in it is stored
 // in value; otherwise value keeps what it held.

@@ -1,5 +1,6 @@
 #include "store/savefile.h"
 
+#include "store/regularfile.h"
 #include "toolkit/exceptions.h"
 
 #include <QFile>
@@ -36,9 +37,14 @@ void syncFolder(const QString &path)
 
 void saveFile(const QString &path, QByteArrayView bytes)
 {
+    // Only a regular file is replaced, and only through links of the
+    // user's own; a FIFO or a device stays what it is.
+    if (!linksAreOwn(path))
+        throw EFCreateError(path);
     struct stat old;
-    const bool replacing = ::stat(QFile::encodeName(path).constData(), &old) == 0
-                           && S_ISREG(old.st_mode);
+    const bool replacing = ::stat(QFile::encodeName(path).constData(), &old) == 0;
+    if (replacing && !S_ISREG(old.st_mode))
+        throw EFCreateError(path);
 
     // A file without any write bit is read-only for everyone, root included.
     if (replacing && (old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)

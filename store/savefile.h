@@ -15,6 +15,9 @@ namespace datafiles {
 // permission bit is read-only and is never replaced, whoever runs the
 // program.
 //
+// Only a regular file is replaced, never a FIFO, device or folder in its
+// place, and no link of another user's is followed (store/regularfile.h).
+//
 // Throws EFCreateError(path) when the file cannot be created or replaced,
 // EWriteError when the bytes do not all reach it.
 void saveFile(const QString &path, QByteArrayView bytes);

@@ -48,7 +48,7 @@ TListBox::TListBox(QWidget *parent)
     // raises it through the selection model. A model reset clears the
     // selection without either.
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-        if (!(QGuiApplication::mouseButtons() & Qt::LeftButton) && itemIndex() >= 0)
+        if (!m_selecting && !(QGuiApplication::mouseButtons() & Qt::LeftButton) && itemIndex() >= 0)
             Q_EMIT userClicked();
     });
 }
@@ -75,4 +75,14 @@ int TListBox::itemIndex() const
 {
     const QModelIndexList rows = selectionModel()->selectedRows();
     return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+void TListBox::setItemIndex(int index)
+{
+    m_selecting = true;
+    if (index >= 0 && index < Items->count())
+        selectionModel()->setCurrentIndex(model()->index(index, 0), QItemSelectionModel::ClearAndSelect);
+    else
+        selectionModel()->clearSelection();
+    m_selecting = false;
 }

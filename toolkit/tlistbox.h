@@ -22,6 +22,9 @@ public:
 
     bool selected(int index) const;
     int itemIndex() const; // the selected item, or -1
+    // Selects the item (none for -1) as the program, not the user, does:
+    // no click is raised. The view shows the item.
+    void setItemIndex(int index);
 
 Q_SIGNALS:
     // The user made or changed the selection, by mouse or keyboard.
@@ -29,4 +32,5 @@ Q_SIGNALS:
 
 private:
     int m_itemHeight = 13;
+    bool m_selecting = false; // the program is selecting, not the user
 };

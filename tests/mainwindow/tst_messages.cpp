@@ -7,7 +7,11 @@
 #include <QMessageBox>
 #include <QSignalSpy>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -80,6 +84,25 @@ void select(int row)
     Form1->ListBox1->setFocus();
     const QRect r = Form1->ListBox1->visualRect(Form1->ListBox1->model()->index(row, 0));
     QTest::mouseClick(Form1->ListBox1->viewport(), Qt::LeftButton, {}, r.center());
+}
+
+// What a save of another copy of the program in the same folder does to the
+// message file: a new file put in its place.
+void otherCopySaves(const QByteArray &bytes)
+{
+    QFile f(QStringLiteral("Data/sms.txt.other"));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(bytes), bytes.size());
+    f.close();
+    QVERIFY(::rename("Data/sms.txt.other", "Data/sms.txt") == 0);
+}
+
+// A program that rewrites the file where it stands, as an editor may.
+void writtenInPlace(const QByteArray &bytes)
+{
+    QFile f(QStringLiteral("Data/sms.txt"));
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(bytes), bytes.size());
 }
 
 } // namespace
@@ -383,6 +406,148 @@ private Q_SLOTS:
         Form1->Edit1->setText(QStringLiteral("next"));
         Form1->Button5Click(nullptr);
         QCOMPARE(readAll("Data/sms.txt"), QByteArray("old\r\nabcd\r\nnext\r\n"));
+    }
+
+    // Two copies of the program share one data folder: a command that
+    // writes the message file first takes in what the other copy saved.
+    void anotherCopysSave_data()
+    {
+        QTest::addColumn<QString>("handler");
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<int>("selected"); // -1: none
+        QTest::addColumn<QByteArray>("other");
+        QTest::addColumn<bool>("inPlace"); // else a new file, as a save makes
+        QTest::addColumn<QStringList>("itemsAfter");
+        QTest::addColumn<int>("selectedAfter");
+        QTest::addColumn<QString>("buttonsAfter"); // copy, delete, all
+
+        const QByteArray two("a\r\nb\r\n");
+        QTest::newRow("save after the other's save")
+            << "save" << QByteArray("a\r\n") << -1 << two << false << QStringList{"a", "b", "new"} << -1 << "001";
+        QTest::newRow("save after an edit in place")
+            << "save" << QByteArray("a\r\n") << -1 << two << true << QStringList{"a", "b", "new"} << -1 << "001";
+        QTest::newRow("save into an emptied file")
+            << "save" << two << -1 << QByteArray() << false << QStringList{"new"} << -1 << "001";
+        QTest::newRow("save keeps the selected message selected")
+            << "save" << two << 1 << QByteArray("x\r\na\r\nb\r\n") << false << QStringList{"x", "a", "b", "new"}
+            << 2 << "111";
+        QTest::newRow("save after the selected message went")
+            << "save" << two << 1 << QByteArray("a\r\n") << false << QStringList{"a", "new"} << -1 << "001";
+        QTest::newRow("delete after the other's save")
+            << "delete" << two << 0 << QByteArray("a\r\nb\r\nc\r\n") << false << QStringList{"b", "c"} << -1
+            << "001";
+        QTest::newRow("delete after an earlier message went")
+            << "delete" << QByteArray("a\r\nb\r\nc\r\n") << 2 << QByteArray("b\r\nc\r\n") << false
+            << QStringList{"b"} << -1 << "001";
+        QTest::newRow("delete after the selected message went")
+            << "delete" << two << 1 << QByteArray("a\r\nc\r\n") << false << QStringList{"a", "c"} << -1 << "001";
+        QTest::newRow("delete the second of two equal messages")
+            << "delete" << QByteArray("x\r\ny\r\nx\r\n") << 2 << QByteArray("y\r\nx\r\n") << false
+            << QStringList{"y"} << -1 << "001";
+        QTest::newRow("delete the last one after the other emptied the file")
+            << "delete" << QByteArray("a\r\n") << 0 << QByteArray() << false << QStringList{} << -1 << "000";
+        QTest::newRow("delete all after the other's save")
+            << "all" << QByteArray("a\r\n") << -1 << two << false << QStringList{} << -1 << "000";
+    }
+    void anotherCopysSave()
+    {
+        QFETCH(QString, handler);
+        QFETCH(QByteArray, file);
+        QFETCH(int, selected);
+        QFETCH(QByteArray, other);
+        QFETCH(bool, inPlace);
+        QFETCH(QStringList, itemsAfter);
+        QFETCH(int, selectedAfter);
+        QFETCH(QString, buttonsAfter);
+
+        start(file);
+        if (selected >= 0)
+            select(selected);
+        if (inPlace)
+            writtenInPlace(other);
+        else
+            otherCopySaves(other);
+        if (handler == u"save") {
+            Form1->Edit1->setText(QStringLiteral("new"));
+            Form1->Button5Click(nullptr);
+            QCOMPARE(clipboard(), QStringLiteral("new")); // the command ran whole
+        } else {
+            answerConfirmation(Yes);
+            if (handler == u"delete")
+                Form1->Button7Click(nullptr);
+            else
+                Form1->Button6Click(nullptr);
+        }
+
+        QCOMPARE(Form1->ListBox1->Items->toList(), itemsAfter);
+        QByteArray expected;
+        for (const QString &item : itemsAfter)
+            expected += item.toLatin1() + "\r\n";
+        QCOMPARE(readAll("Data/sms.txt"), expected);
+        QCOMPARE(Form1->ListBox1->itemIndex(), selectedAfter);
+        const Buttons b = buttons();
+        QCOMPARE(QString("%1%2%3").arg(int(b.copy)).arg(int(b.del)).arg(int(b.all)), buttonsAfter);
+        QCOMPARE(QDir("Data").entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{"sms.txt", "sms1.txt", "sms2.txt"}));
+    }
+
+    // A message whose save failed waits at the end of the list for the next
+    // save, also when another copy saved in between.
+    void unsavedMessageOutlivesAnotherCopysSave()
+    {
+        start(QByteArray("old\r\n"));
+        QVERIFY(::chmod("Data/sms.txt", 0444) == 0);
+        ErrorBox box;
+        box.arm();
+        Form1->Edit1->setText(QStringLiteral("mine"));
+        TApplication::guard([] { Form1->Button5Click(nullptr); });
+        QTRY_VERIFY(box.seen);
+        QCOMPARE(box.text, QStringLiteral("Cannot create file Data/sms.txt."));
+        QVERIFY(::chmod("Data/sms.txt", 0644) == 0);
+
+        otherCopySaves("old\r\nother\r\n");
+        Form1->Edit1->setText(QStringLiteral("next"));
+        Form1->Button5Click(nullptr);
+        QCOMPARE(readAll("Data/sms.txt"), QByteArray("old\r\nother\r\nmine\r\nnext\r\n"));
+        QCOMPARE(Form1->ListBox1->Items->toList(), (QStringList{"old", "other", "mine", "next"}));
+    }
+
+    // While another copy holds the folder's lock for its own save, a save
+    // here waits for it, then appends to what that copy wrote.
+    void saveWaitsForAnotherCopysLock()
+    {
+        start(QByteArray("a\r\n"));
+        int ready[2];
+        QVERIFY(::pipe(ready) == 0);
+        const pid_t pid = ::fork();
+        QVERIFY(pid >= 0);
+        if (pid == 0) {
+            const int dir = ::open("Data", O_RDONLY | O_DIRECTORY);
+            if (dir < 0 || ::flock(dir, LOCK_EX) != 0)
+                ::_exit(1);
+            if (::write(ready[1], "x", 1) != 1)
+                ::_exit(2);
+            // Long enough that a save that did not wait comes first.
+            ::usleep(300 * 1000);
+            const int fd = ::open("Data/sms.txt.other", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd < 0 || ::write(fd, "a\r\nb\r\n", 6) != 6 || ::close(fd) != 0)
+                ::_exit(3);
+            if (::rename("Data/sms.txt.other", "Data/sms.txt") != 0)
+                ::_exit(4);
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        char c = 0;
+        QCOMPARE(::read(ready[0], &c, 1), ssize_t(1));
+        ::close(ready[0]);
+
+        Form1->Edit1->setText(QStringLiteral("new"));
+        Form1->Button5Click(nullptr);
+        int status = -1;
+        QCOMPARE(::waitpid(pid, &status, 0), pid);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+        QCOMPARE(readAll("Data/sms.txt"), QByteArray("a\r\nb\r\nnew\r\n"));
     }
 
     void deleteFailures_data()
