@@ -1298,8 +1298,9 @@ void TestEndToEnd::twoCopiesSaveInTurn()
     QVERIFY(keys({QStringLiteral("Return")}));
     QCOMPARE(waitForChange(messages, "a1\r\n"), QByteArray("a1\r\nb1\r\n"));
 
-    // Each copy writes the list it holds; the first one never saw b1. The
-    // text that a save left wholly selected gives way to the next one.
+    // Each copy takes in what the other saved before it writes: the first
+    // one never showed b1, and keeps it all the same. The text that a save
+    // left wholly selected gives way to the next one.
     auto saveIn = [&](Wid window, const QByteArray &old, const QByteArray &expected) {
         const ToolRun focus = tool(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QString::number(window)});
         QVERIFY(focus.finished && focus.exitCode == 0);
@@ -1309,10 +1310,10 @@ void TestEndToEnd::twoCopiesSaveInTurn()
         QVERIFY(keys({QStringLiteral("Return")}));
         QCOMPARE(waitForChange(messages, old), expected);
     };
-    saveIn(first, "a1\r\nb1\r\n", "a1\r\na2\r\n");
+    saveIn(first, "a1\r\nb1\r\n", "a1\r\nb1\r\na2\r\n");
     if (QTest::currentTestFailed())
         return;
-    saveIn(second, "a1\r\na2\r\n", "a1\r\nb1\r\nb2\r\n");
+    saveIn(second, "a1\r\nb1\r\na2\r\n", "a1\r\nb1\r\na2\r\nb2\r\n");
     if (QTest::currentTestFailed())
         return;
 
@@ -1324,7 +1325,7 @@ void TestEndToEnd::twoCopiesSaveInTurn()
     QVERIFY(keys({QStringLiteral("Escape")}));
     QVERIFY2(endedWithZero(firstCopy, &why), qPrintable(QStringLiteral("first copy: ") + why));
 
-    QCOMPARE(readAll(messages), QByteArray("a1\r\nb1\r\nb2\r\n"));
+    QCOMPARE(readAll(messages), QByteArray("a1\r\nb1\r\na2\r\nb2\r\n"));
     QCOMPARE(entries(folder() + QStringLiteral("/Data")),
              (QStringList{QStringLiteral("sms.txt"), QStringLiteral("sms1.txt"), QStringLiteral("sms2.txt")}));
 }
