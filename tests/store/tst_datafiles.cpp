@@ -13,8 +13,12 @@
 #include <grp.h>
 #include <memory>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -201,6 +205,81 @@ bool makeSparseFile(const QString &path, const QByteArray &prefix, qint64 size)
     return file.resize(size);
 }
 
+// A thing that is no regular file, made at path; empty when it was made.
+QString makeSpecial(const QString &kind, const QString &path)
+{
+    const QByteArray p = QFile::encodeName(path);
+    if (kind == "FIFO")
+        return ::mkfifo(p.constData(), 0644) == 0 ? QString() : "mkfifo failed";
+    if (kind == "link to a FIFO") {
+        const QByteArray fifo = p + ".fifo";
+        if (::mkfifo(fifo.constData(), 0644) != 0)
+            return "mkfifo failed";
+        return ::symlink(QFileInfo(path).fileName().toUtf8().append(".fifo").constData(), p.constData()) == 0
+            ? QString() : "symlink failed";
+    }
+    if (kind == "socket") {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        const QByteArray absolute = QFile::encodeName(QFileInfo(path).absoluteFilePath());
+        if (fd < 0 || size_t(absolute.size()) >= sizeof address.sun_path)
+            return "no socket";
+        std::memcpy(address.sun_path, absolute.constData(), size_t(absolute.size()));
+        const bool bound = ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+        ::close(fd);
+        return bound ? QString() : "bind failed";
+    }
+    if (kind == "link to a device") {
+        // As root a device node of the test's own, so that a fault could
+        // only ever replace that; else the system's null device, which
+        // nobody but root may replace.
+        if (::geteuid() == 0) {
+            const QByteArray node = p + ".null";
+            if (::mknod(node.constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+                return "mknod failed";
+            return ::symlink(QFileInfo(path).fileName().toUtf8().append(".null").constData(), p.constData()) == 0
+                ? QString() : "symlink failed";
+        }
+        return ::symlink("/dev/null", p.constData()) == 0 ? QString() : "symlink failed";
+    }
+    if (kind == "link to a folder") {
+        if (!QDir().mkpath(path + ".dir"))
+            return "mkdir failed";
+        return ::symlink(QFileInfo(path).fileName().toUtf8().append(".dir").constData(), p.constData()) == 0
+            ? QString() : "symlink failed";
+    }
+    return "unknown kind " + kind;
+}
+
+// Kind, inode and device of what stands at path, links followed.
+QString identity(const QString &path)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return "nothing";
+    return QString("mode %1 inode %2 rdev %3").arg(st.st_mode, 0, 8).arg(st.st_ino).arg(st.st_rdev);
+}
+
+QString linkTarget(const QString &path)
+{
+    return QFileInfo(path).symLinkTarget();
+}
+
+// Whether another process could take the lock on the folder now.
+bool othersMayLock(const QString &folder)
+{
+    const QByteArray f = QFile::encodeName(folder);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int fd = ::open(f.constData(), O_RDONLY | O_DIRECTORY);
+        ::_exit(fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Target)
@@ -268,6 +347,22 @@ private Q_SLOTS:
     void replacedFileKeepsOwnerForRoot();
     void readOnlyRuleForUnprivilegedUser();
     void killedSaveLeavesAWholeFile();
+
+    // Only regular files, reached through the user's own links
+    void specialFilesAreLeftAlone_data();
+    void specialFilesAreLeftAlone();
+    void specialMessageFileAtStartUp();
+    void ownLinkIsWrittenThrough_data();
+    void ownLinkIsWrittenThrough();
+    void foreignLinkIsNotFollowed_data();
+    void foreignLinkIsNotFollowed();
+    void defaultsWrittenWholeOrNotAtAll_data();
+    void defaultsWrittenWholeOrNotAtAll();
+    void unsearchableDataFolderIsReported();
+
+    // Two copies in one folder
+    void changeOfTheMessageFileIsSeen();
+    void lockIsHeldOnTheDataFolder();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -1316,6 +1411,375 @@ void TestDataFiles::killedSaveLeavesAWholeFile()
     // anything under another name.
     for (const QString &name : leftovers)
         QVERIFY2(name.startsWith("sms.txt."), qPrintable(name));
+}
+
+// --- Only regular files, reached through the user's own links -------------------
+
+void TestDataFiles::specialFilesAreLeftAlone_data()
+{
+    QTest::addColumn<Target>("target");
+    QTest::addColumn<QString>("kind");
+    const struct {
+        Target target;
+        const char *name;
+    } targets[] = {{Target::Messages, "sms.txt"}, {Target::Limit, "sms1.txt"}, {Target::Button, "sms2.txt"}};
+    for (const auto &t : targets) {
+        for (const char *kind : {"FIFO", "link to a FIFO", "socket", "link to a device", "link to a folder"})
+            QTest::addRow("%s, %s", t.name, kind) << t.target << QString(kind);
+    }
+}
+
+// Neither read nor replaced, and never waited for: a FIFO without a writer
+// would hang a reader that opens it.
+void TestDataFiles::specialFilesAreLeftAlone()
+{
+    QFETCH(Target, target);
+    QFETCH(QString, kind);
+    makeData();
+    const QString path = pathOf(target);
+    const QString made = makeSpecial(kind, path);
+    QVERIFY2(made.isEmpty(), qPrintable(made));
+    const QString before = identity(path);
+    const QString link = linkTarget(path);
+    const QStringList entriesBefore = dataEntries();
+
+    switch (target) {
+    case Target::Messages: {
+        TStrings items;
+        items.assign({"kept"});
+        QCOMPARE(errorOf([&] { LoadMessages(items); }), QStringLiteral("Cannot open file Data/sms.txt"));
+        QCOMPARE(items.toList(), QStringList{"kept"});
+        break;
+    }
+    case Target::Limit: {
+        qint32 value = 4711;
+        QVERIFY(!ReadLimit(value));
+        QCOMPARE(value, 4711);
+        break;
+    }
+    case Target::Button: {
+        ButtonText text;
+        setButtonText(text, "kept");
+        QVERIFY(!ReadButtonText(text));
+        QCOMPARE(buttonTextOf(text), QByteArray("kept"));
+        break;
+    }
+    }
+    QCOMPARE(errorOf([&] { writeSomething(target); }), QStringLiteral("Cannot create file %1").arg(path));
+
+    QCOMPARE(identity(path), before);
+    QCOMPARE(linkTarget(path), link);
+    QCOMPARE(dataEntries(), entriesBefore);
+}
+
+// The message file in such a state ends start-up as an unreadable one does;
+// the limit and button-text files are passed over, their defaults in force.
+void TestDataFiles::specialMessageFileAtStartUp()
+{
+    makeData();
+    QCOMPARE(makeSpecial("FIFO", kMessages), QString());
+    TStrings messages;
+    qint32 limit = 0;
+    ButtonText text = {};
+    QCOMPARE(errorOf([&] { EnsureDataFiles(messages, limit, text); }), QStringLiteral("Cannot open file Data/sms.txt"));
+    QCOMPARE(dataEntries(), QStringList{"sms.txt"});
+
+    QVERIFY(QFile::remove(kMessages));
+    writeBytes(kMessages, "a\r\n");
+    QCOMPARE(makeSpecial("FIFO", kLimit), QString());
+    QCOMPARE(makeSpecial("link to a device", kButton), QString());
+    const QString limitBefore = identity(kLimit);
+    const QString buttonBefore = identity(kButton);
+    QCOMPARE(errorOf([&] { EnsureDataFiles(messages, limit, text); }), QString());
+    QCOMPARE(messages.toList(), QStringList{"a"});
+    QCOMPARE(limit, 32766);
+    QCOMPARE(buttonTextOf(text), QByteArray("Bixel :) "));
+    QCOMPARE(identity(kLimit), limitBefore);
+    QCOMPARE(identity(kButton), buttonBefore);
+}
+
+void TestDataFiles::ownLinkIsWrittenThrough_data()
+{
+    QTest::addColumn<Target>("target");
+    QTest::newRow("sms.txt") << Target::Messages;
+    QTest::newRow("sms1.txt") << Target::Limit;
+    QTest::newRow("sms2.txt") << Target::Button;
+}
+
+// A link of the user's own to a regular file: the file it points to is read
+// and rewritten, and the link stays.
+void TestDataFiles::ownLinkIsWrittenThrough()
+{
+    QFETCH(Target, target);
+    makeData();
+    QVERIFY(QDir().mkpath("elsewhere"));
+    const QString path = pathOf(target);
+    const QString real = "elsewhere/" + QFileInfo(path).fileName();
+    writeBytes(real, "7\r\n");
+    QVERIFY(QFile::link("../" + real, path));
+
+    switch (target) {
+    case Target::Messages: {
+        TStrings items;
+        LoadMessages(items);
+        QCOMPARE(items.toList(), QStringList{"7"});
+        break;
+    }
+    case Target::Limit: {
+        qint32 value = 0;
+        QVERIFY(ReadLimit(value));
+        QCOMPARE(value, 7);
+        break;
+    }
+    case Target::Button: {
+        ButtonText text = {};
+        QVERIFY(ReadButtonText(text));
+        QCOMPARE(buttonTextOf(text), QByteArray("7\n"));
+        break;
+    }
+    }
+    writeSomething(target);
+    QVERIFY(QFileInfo(path).isSymLink());
+    QCOMPARE(readBytes(real), somethingWritten(target));
+}
+
+void TestDataFiles::foreignLinkIsNotFollowed_data()
+{
+    QTest::addColumn<Target>("target");
+    QTest::addColumn<bool>("folderLink"); // else the file is the link
+    const struct {
+        Target target;
+        const char *name;
+    } targets[] = {{Target::Messages, "sms.txt"}, {Target::Limit, "sms1.txt"}, {Target::Button, "sms2.txt"}};
+    for (const auto &t : targets) {
+        QTest::addRow("%s is another user's link", t.name) << t.target << false;
+        QTest::addRow("%s, Data is another user's link", t.name) << t.target << true;
+    }
+}
+
+// A data folder that somebody else prepared cannot point a save at the
+// user's own files: a link of another user's is not followed.
+void TestDataFiles::foreignLinkIsNotFollowed()
+{
+    if (::geteuid() != 0)
+        QSKIP("needs root, to give a link to another user");
+    const struct passwd *nobody = ::getpwnam("nobody");
+    if (!nobody)
+        QSKIP("no user \"nobody\"");
+    QFETCH(Target, target);
+    QFETCH(bool, folderLink);
+    const QString path = pathOf(target);
+    const QString name = QFileInfo(path).fileName();
+    QVERIFY(QDir().mkpath("mine"));
+    const QByteArray precious = "7\r\nprecious\r\n";
+    writeBytes("mine/" + name, precious);
+    QString link;
+    if (folderLink) {
+        QVERIFY(QFile::link("mine", "Data"));
+        link = "Data";
+    } else {
+        makeData();
+        QVERIFY(QFile::link("../mine/" + name, path));
+        link = path;
+    }
+    QCOMPARE(::lchown(QFile::encodeName(link).constData(), nobody->pw_uid, nobody->pw_gid), 0);
+
+    switch (target) {
+    case Target::Messages: {
+        TStrings items;
+        QCOMPARE(errorOf([&] { LoadMessages(items); }), QStringLiteral("Cannot open file Data/sms.txt"));
+        break;
+    }
+    case Target::Limit: {
+        qint32 value = 0;
+        QVERIFY(!ReadLimit(value));
+        break;
+    }
+    case Target::Button: {
+        ButtonText text = {};
+        QVERIFY(!ReadButtonText(text));
+        break;
+    }
+    }
+    QCOMPARE(errorOf([&] { writeSomething(target); }), QStringLiteral("Cannot create file %1").arg(path));
+    QCOMPARE(readBytes("mine/" + name), precious);
+    QCOMPARE(QDir("mine").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{name});
+
+    // The user's own link of the same kind is followed.
+    QCOMPARE(::lchown(QFile::encodeName(link).constData(), 0, 0), 0);
+    writeSomething(target);
+    QCOMPARE(readBytes("mine/" + name), somethingWritten(target));
+}
+
+void TestDataFiles::defaultsWrittenWholeOrNotAtAll_data()
+{
+    QTest::addColumn<int>("sizeLimit"); // the bytes a file may hold
+    QTest::addColumn<bool>("limitFile");  // whether sms1.txt fits
+    QTest::addColumn<bool>("buttonFile"); // whether sms2.txt fits
+    QTest::newRow("no byte fits") << 0 << false << false;
+    QTest::newRow("2 bytes fit") << 2 << false << false;
+    QTest::newRow("5 bytes fit") << 5 << true << false;
+    QTest::newRow("9 bytes fit") << 9 << true << true;
+}
+
+// A full disk at the first run: each default file is there whole, or not at
+// all, so the next start writes it again instead of reading a cut one.
+void TestDataFiles::defaultsWrittenWholeOrNotAtAll()
+{
+    QFETCH(int, sizeLimit);
+    QFETCH(bool, limitFile);
+    QFETCH(bool, buttonFile);
+    // A file size limit makes the writes come up short, for root as well;
+    // set in a child, so that the test itself goes on unhindered.
+    const QString report = runInChild([&]() -> QString {
+        ::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = {rlim_t(sizeLimit), rlim_t(sizeLimit)};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            return "setrlimit failed";
+        TStrings messages;
+        qint32 value = 0;
+        ButtonText text = {};
+        const QString error = errorOf([&] { EnsureDataFiles(messages, value, text); });
+        if (!error.isEmpty())
+            return "error \"" + error + "\"";
+        if (value != 32766 || buttonTextOf(text) != "Bixel :) ")
+            return "the defaults are not in force";
+        return QString();
+    });
+    QVERIFY2(report.isEmpty(), qPrintable(report));
+    QStringList expected{"sms.txt"};
+    if (limitFile)
+        expected << "sms1.txt";
+    if (buttonFile)
+        expected << "sms2.txt";
+    QCOMPARE(dataEntries(), expected); // nothing cut, no temporary file
+    if (limitFile)
+        QCOMPARE(readBytes(kLimit), QByteArray("32766"));
+    if (buttonFile)
+        QCOMPARE(readBytes(kButton), QByteArray("Bixel :) "));
+
+    // The next start, with room, writes what is missing.
+    TStrings messages;
+    qint32 value = 0;
+    ButtonText text = {};
+    EnsureDataFiles(messages, value, text);
+    QCOMPARE(dataEntries(), (QStringList{"sms.txt", "sms1.txt", "sms2.txt"}));
+    QCOMPARE(readBytes(kLimit), QByteArray("32766"));
+    QCOMPARE(readBytes(kButton), QByteArray("Bixel :) "));
+    QCOMPARE(modeOf(kLimit), modeOf(kMessages)); // made like any new file
+}
+
+// A data folder that may not be searched hides its files: start-up says
+// so, instead of showing an empty list.
+void TestDataFiles::unsearchableDataFolderIsReported()
+{
+    const auto check = []() -> QString {
+        if (!QDir().mkdir("Data"))
+            return "mkdir failed";
+        QFile file(kMessages);
+        if (!file.open(QIODevice::WriteOnly) || file.write("a\r\n") != 3)
+            return "could not write the message file";
+        file.close();
+        if (::chmod("Data", 0600) != 0) // read and write, no search
+            return "chmod failed";
+        TStrings messages;
+        messages.assign({"before"});
+        qint32 limit = 0;
+        ButtonText text = {};
+        const QString error = errorOf([&] { EnsureDataFiles(messages, limit, text); });
+        ::chmod("Data", 0700);
+        if (error != "Cannot open file Data/sms.txt")
+            return "error was \"" + error + "\"";
+        if (messages.toList() != QStringList{"before"})
+            return "the list changed";
+        if (QDir("Data").entryList(QDir::Files) != QStringList{"sms.txt"})
+            return "files were made";
+        return QString();
+    };
+    if (::geteuid() != 0) {
+        const QString report = check();
+        QVERIFY2(report.isEmpty(), qPrintable(report));
+        return;
+    }
+    // Root may search any folder: the check runs as nobody.
+    const struct passwd *nobody = ::getpwnam("nobody");
+    if (!nobody)
+        QSKIP("no user \"nobody\"");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QCOMPARE(::chown(QFile::encodeName(dir.path()).constData(), nobody->pw_uid, nobody->pw_gid), 0);
+    const QByteArray where = QFile::encodeName(dir.path());
+    const uid_t uid = nobody->pw_uid;
+    const gid_t gid = nobody->pw_gid;
+    const QString report = runInChild([&]() -> QString {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)
+            return "could not become nobody";
+        if (::chdir(where.constData()) != 0)
+            return "chdir failed";
+        return check();
+    });
+    QVERIFY2(report.isEmpty(), qPrintable(report));
+}
+
+// --- Two copies in one folder -----------------------------------------------------
+
+// What this copy last read or wrote is what it compares the file with; a
+// new file in its place or a change in place shows, a new mode does not.
+void TestDataFiles::changeOfTheMessageFileIsSeen()
+{
+    makeData();
+    writeBytes(kMessages, "a\r\n");
+    TStrings items;
+    LoadMessages(items);
+    QVERIFY(!MessagesChangedOnDisk());
+
+    // Another copy's save: a new file renamed into place.
+    writeBytes("Data/other", "a\r\nb\r\n");
+    QCOMPARE(::rename("Data/other", QFile::encodeName(kMessages).constData()), 0);
+    QVERIFY(MessagesChangedOnDisk());
+    LoadMessages(items);
+    QVERIFY(!MessagesChangedOnDisk());
+
+    SaveMessages(items);
+    QVERIFY(!MessagesChangedOnDisk());
+    QCOMPARE(::chmod(QFile::encodeName(kMessages).constData(), 0640), 0);
+    QVERIFY(!MessagesChangedOnDisk());
+
+    // A change in place, of the same length: the time tells.
+    const struct timespec old[2] = {{978307200, 0}, {978307200, 0}};
+    QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(kMessages).constData(), old, 0), 0);
+    QVERIFY(MessagesChangedOnDisk());
+    LoadMessages(items);
+    QVERIFY(!MessagesChangedOnDisk());
+    writeBytes(kMessages, "x\r\ny\r\n");
+    QVERIFY(MessagesChangedOnDisk());
+
+    // Nothing there, or nothing readable: nothing to take in.
+    QVERIFY(QFile::remove(kMessages));
+    QVERIFY(!MessagesChangedOnDisk());
+    QCOMPARE(makeSpecial("FIFO", kMessages), QString());
+    QVERIFY(!MessagesChangedOnDisk());
+}
+
+void TestDataFiles::lockIsHeldOnTheDataFolder()
+{
+    {
+        // No folder: nothing to lock, and nothing made.
+        const MessageFileLock lock;
+        QVERIFY(!lock.held());
+        QVERIFY(!QFileInfo::exists("Data"));
+    }
+    makeData();
+    writeBytes(kMessages, "a\r\n");
+    const QStringList before = dataEntries();
+    QVERIFY(othersMayLock("Data"));
+    {
+        const MessageFileLock lock;
+        QVERIFY(lock.held());
+        QVERIFY(!othersMayLock("Data"));
+        QCOMPARE(dataEntries(), before);
+    }
+    QVERIFY(othersMayLock("Data"));
 }
 
 QTEST_GUILESS_MAIN(TestDataFiles)
