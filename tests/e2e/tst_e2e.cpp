@@ -25,6 +25,7 @@
 #include <csignal>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/types.h>
 #include <unistd.h>
 #include <utime.h>
@@ -231,6 +232,7 @@ private Q_SLOTS:
     void folderNotWritable();
     void hostileFiles_data();
     void hostileFiles();
+    void specialSettingFiles();
 
 private:
     struct ToolRun
@@ -872,20 +874,42 @@ void TestEndToEnd::exitWritesNothing()
 
 void TestEndToEnd::startUpError_data()
 {
+    QTest::addColumn<QString>("kind"); // what stands where the message file belongs
     QTest::addColumn<bool>("otherFiles");
     QTest::addColumn<bool>("folderHoldsFile");
 
-    QTest::newRow("only the folder sms.txt") << false << false;
-    QTest::newRow("folder sms.txt beside the other two files") << true << false;
-    QTest::newRow("folder sms.txt holding a file") << false << true;
+    QTest::newRow("only the folder sms.txt") << "folder" << false << false;
+    QTest::newRow("folder sms.txt beside the other two files") << "folder" << true << false;
+    QTest::newRow("folder sms.txt holding a file") << "folder" << false << true;
+    // Opening a FIFO without a writer would wait for ever.
+    QTest::newRow("a FIFO sms.txt") << "FIFO" << true << false;
+    QTest::newRow("sms.txt a link to a device") << "device" << true << false;
 }
 
 void TestEndToEnd::startUpError()
 {
+    QFETCH(QString, kind);
     QFETCH(bool, otherFiles);
     QFETCH(bool, folderHoldsFile);
 
-    QVERIFY(QDir(folder()).mkpath(QStringLiteral("Data/sms.txt")));
+    const QString messages = dataFile(QStringLiteral("sms.txt"));
+    const QByteArray encoded = QFile::encodeName(messages);
+    if (kind == u"folder") {
+        QVERIFY(QDir(folder()).mkpath(QStringLiteral("Data/sms.txt")));
+    } else if (kind == u"FIFO") {
+        QVERIFY(QDir(folder()).mkpath(QStringLiteral("Data")));
+        QCOMPARE(::mkfifo(encoded.constData(), 0644), 0);
+    } else {
+        // As root a device node of the test's own, which is all a fault
+        // could replace; else the null device, which only root may replace.
+        QVERIFY(QDir(folder()).mkpath(QStringLiteral("Data")));
+        QByteArray device = "/dev/null";
+        if (::geteuid() == 0) {
+            device = QFile::encodeName(folder() + QStringLiteral("/null"));
+            QCOMPARE(::mknod(device.constData(), S_IFCHR | 0666, makedev(1, 3)), 0);
+        }
+        QCOMPARE(::symlink(device.constData(), encoded.constData()), 0);
+    }
     if (otherFiles) {
         QVERIFY(writeFile(dataFile(QStringLiteral("sms1.txt")), "160"));
         QVERIFY(writeFile(dataFile(QStringLiteral("sms2.txt")), "Ahoj "));
@@ -1518,6 +1542,33 @@ void TestEndToEnd::hostileFiles()
         QCOMPARE(waitForLength(again, 1), lengthText(1));
         QVERIFY(keys({QStringLiteral("Return")}));
         QCOMPARE(waitForChange(dataFile(QStringLiteral("sms.txt")), unit.repeated(count)), QByteArray("x\r\n"));
+    }
+}
+
+// FIFOs where the limit and button-text files belong: passed over at
+// start-up, the defaults in force, and left as they are.
+void TestEndToEnd::specialSettingFiles()
+{
+    QVERIFY(QDir(folder()).mkdir(QStringLiteral("Data")));
+    QVERIFY(writeFile(dataFile(QStringLiteral("sms.txt")), "Ahoj\r\n"));
+    for (const QString &name : {QStringLiteral("sms1.txt"), QStringLiteral("sms2.txt")})
+        QCOMPARE(::mkfifo(QFile::encodeName(dataFile(name)).constData(), 0644), 0);
+
+    QString why;
+    const Wid window = openMainWindow(&why);
+    QVERIFY2(window, qPrintable(why));
+    QProcess *program = m_programs.constLast();
+    // The picture puts the default button text in front.
+    QVERIFY(click(clientOrigin(window) + kPicture));
+    QCOMPARE(waitForLength(window, 9), lengthText(9));
+    QVERIFY(keys({QStringLiteral("Return")}));
+    QCOMPARE(waitForChange(dataFile(QStringLiteral("sms.txt")), "Ahoj\r\n"), QByteArray("Ahoj\r\nBixel :) \r\n"));
+    QVERIFY(keys({QStringLiteral("Escape")}));
+    QVERIFY2(endedWithZero(program, &why), qPrintable(why));
+    for (const QString &name : {QStringLiteral("sms1.txt"), QStringLiteral("sms2.txt")}) {
+        struct stat st;
+        QCOMPARE(::lstat(QFile::encodeName(dataFile(name)).constData(), &st), 0);
+        QVERIFY2(S_ISFIFO(st.st_mode), qPrintable(name));
     }
 }
 
