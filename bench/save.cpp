@@ -16,8 +16,9 @@
 // after a sync(2) as well:
 //   join_ms     the store joining the list's items into the file's bytes
 //               (formats::joinMessages)
-//   file_ms     the store's atomic write of those bytes over Data/sms.txt
-//               (datafiles::saveFile, the same content again)
+//   file_ms     the store's atomic write of those bytes over a file of the
+//               same size beside Data/sms.txt
+//               (datafiles::saveFile)
 //   replace_ms  the least an atomic replace costs: write(2) and fsync(2) of a
 //               new file, rename(2) over an old file of the same size and an
 //               fsync(2) of the folder
@@ -133,6 +134,7 @@ int main(int argc, char *argv[])
     const char *file = "Data/sms.txt";
     const char *scratch = "Data/floor.tmp";
     const char *old = "Data/floor.old";
+    const char *apart = "Data/apart.txt";
     const QString base = QStringLiteral("Ahoj, prídeš zajtra o štvrtej? Kúp cestou chlieb, mlieko a maslo. "
                                         "Žiadne ospravedlnenia :) Bixel Bixel Bixel ");
     int failures = 0;
@@ -185,14 +187,20 @@ int main(int argc, char *argv[])
             const QByteArray bytes = formats::joinMessages(*Form1->ListBox1->Items);
             joinMs = double(t.nsecsElapsed()) / 1e6;
 
-            ::sync();
-            t.start();
-            try {
-                datafiles::saveFile(QString::fromLatin1(file), bytes);
-                fileMs = double(t.nsecsElapsed()) / 1e6;
-            } catch (const Exception &e) {
-                std::fprintf(stderr, "save: %s\n", qPrintable(e.message()));
+            // Over a file of its own: a write over Data/sms.txt behind the
+            // window's back would look like another copy's save to it, and
+            // the next save would load the list again first.
+            if (writeAndSync(apart, bytes) >= 0) {
+                ::sync();
+                t.start();
+                try {
+                    datafiles::saveFile(QString::fromLatin1(apart), bytes);
+                    fileMs = double(t.nsecsElapsed()) / 1e6;
+                } catch (const Exception &e) {
+                    std::fprintf(stderr, "save: %s\n", qPrintable(e.message()));
+                }
             }
+            ::unlink(apart);
 
             // An old file of the same size to replace, in place beforehand.
             if (writeAndSync(old, bytes) >= 0) {
