@@ -14,6 +14,7 @@
 #include <memory>
 #include <pwd.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -358,6 +359,7 @@ private Q_SLOTS:
     void foreignLinkIsNotFollowed();
     void defaultsWrittenWholeOrNotAtAll_data();
     void defaultsWrittenWholeOrNotAtAll();
+    void firstRunOnAFullDisk();
     void unsearchableDataFolderIsReported();
 
     // Two copies in one folder
@@ -1667,6 +1669,48 @@ void TestDataFiles::defaultsWrittenWholeOrNotAtAll()
     QCOMPARE(readBytes(kLimit), QByteArray("32766"));
     QCOMPARE(readBytes(kButton), QByteArray("Bixel :) "));
     QCOMPARE(modeOf(kLimit), modeOf(kMessages)); // made like any new file
+}
+
+// The same on a real file system that is full: a small tmpfs of its own,
+// where root may mount one.
+void TestDataFiles::firstRunOnAFullDisk()
+{
+    if (::geteuid() != 0)
+        QSKIP("needs root, to mount a small file system");
+    QTemporaryDir mountPoint;
+    QVERIFY(mountPoint.isValid());
+    const QByteArray where = QFile::encodeName(mountPoint.path());
+    if (::mount("tmpfs", where.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=16k,mode=0755") != 0)
+        QSKIP(qPrintable(QString("cannot mount a tmpfs here: %1").arg(qt_error_string(errno))));
+    struct Unmount {
+        QByteArray where;
+        ~Unmount() { ::umount2(where.constData(), MNT_DETACH); }
+    } unmount{where};
+
+    QVERIFY(QDir::setCurrent(mountPoint.path()));
+    // Fill it up, then make room for nothing.
+    {
+        QFile fill("fill");
+        QVERIFY(fill.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray block(4096, 'x');
+        while (fill.write(block) == block.size()) {
+        }
+    }
+    TStrings messages;
+    qint32 limit = 0;
+    ButtonText text = {};
+    QCOMPARE(errorOf([&] { EnsureDataFiles(messages, limit, text); }), QString());
+    QCOMPARE(limit, 32766);
+    QCOMPARE(buttonTextOf(text), QByteArray("Bixel :) "));
+    // The folder and the empty message file take no data blocks; the
+    // defaults could not be written, and nothing of them stays.
+    QCOMPARE(dataEntries(), QStringList{"sms.txt"});
+
+    QVERIFY(QFile::remove("fill"));
+    EnsureDataFiles(messages, limit, text);
+    QCOMPARE(readBytes(kLimit), QByteArray("32766"));
+    QCOMPARE(readBytes(kButton), QByteArray("Bixel :) "));
+    QVERIFY(QDir::setCurrent(m_dir->path()));
 }
 
 // A data folder that may not be searched hides its files: start-up says
