@@ -1,3 +1,4 @@
+#include "../common/files.h"
 #include "store/datafiles.h"
 #include "store/formats.h"
 #include "toolkit/exceptions.h"
@@ -29,27 +30,6 @@ const QString kMessages = QStringLiteral("Data/sms.txt");
 const QString kLimit = QStringLiteral("Data/sms1.txt");
 const QString kButton = QStringLiteral("Data/sms2.txt");
 
-template <size_t N>
-QByteArray bytes(const char (&s)[N])
-{
-    return QByteArray(s, N - 1);
-}
-
-void writeBytes(const QString &path, const QByteArray &data)
-{
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
-    QCOMPARE(file.write(data), data.size());
-}
-
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray("<unreadable>");
-    return file.readAll();
-}
-
 struct stat statOf(const QString &path)
 {
     struct stat st;
@@ -62,18 +42,6 @@ struct stat statOf(const QString &path)
 mode_t modeOf(const QString &path)
 {
     return statOf(path).st_mode & 07777;
-}
-
-void makeData()
-{
-    QVERIFY(QDir().mkpath("Data"));
-}
-
-// The names in Data/, sorted.
-QStringList dataEntries()
-{
-    return QDir("Data").entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                  QDir::Name);
 }
 
 void setButtonText(ButtonText &buffer, const QByteArray &text)
@@ -347,7 +315,6 @@ private Q_SLOTS:
     void replacedFileKeepsMode();
     void replacedFileKeepsOwnerForRoot();
     void readOnlyRuleForUnprivilegedUser();
-    void killedSaveLeavesAWholeFile();
 
     // Only regular files, reached through the user's own links
     void specialFilesAreLeftAlone_data();
@@ -1332,87 +1299,6 @@ void TestDataFiles::readOnlyRuleForUnprivilegedUser()
         return problems.join("; ");
     });
     QVERIFY2(report.isEmpty(), qPrintable(report));
-}
-
-void TestDataFiles::killedSaveLeavesAWholeFile()
-{
-    makeData();
-    auto makeList = [](char letter, int count) {
-        QStringList items;
-        QByteArray data;
-        for (int i = 0; i < count; ++i) {
-            const QByteArray item = letter + QByteArray::number(i).rightJustified(6, '0')
-                                    + QByteArray(23, letter);
-            items << QString::fromLatin1(item);
-            data += item + "\r\n";
-        }
-        return std::make_pair(items, data);
-    };
-    const auto [itemsA, bytesA] = makeList('A', 1000);
-    const auto [itemsB, bytesB] = makeList('B', 20000);
-    TStrings listA, listB;
-    listA.assign(itemsA);
-    listB.assign(itemsB);
-
-    // How long one round of two saves takes here, to spread the kills over
-    // a few rounds.
-    QElapsedTimer timer;
-    timer.start();
-    SaveMessages(listA);
-    SaveMessages(listB);
-    const qint64 roundUs = qMax<qint64>(timer.nsecsElapsed() / 1000, 1000);
-    QCOMPARE(readBytes(kMessages), bytesB);
-
-    const quint32 seed = QRandomGenerator::global()->generate();
-    QRandomGenerator random(seed);
-    int sawA = 0, sawB = 0;
-    const int kills = 200;
-    QElapsedTimer total;
-    total.start();
-    for (int i = 0; i < kills; ++i) {
-        const pid_t pid = ::fork();
-        QVERIFY(pid >= 0);
-        if (pid == 0) {
-            try {
-                for (;;) {
-                    SaveMessages(listA);
-                    SaveMessages(listB);
-                }
-            } catch (...) {
-            }
-            ::_exit(1);
-        }
-        ::usleep(useconds_t(random.bounded(qint64(3 * roundUs))));
-        ::kill(pid, SIGKILL);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL,
-                 qPrintable(QString("the saving child ended by itself, status %1").arg(status)));
-
-        const QByteArray now = readBytes(kMessages);
-        if (now == bytesA)
-            ++sawA;
-        else if (now == bytesB)
-            ++sawB;
-        else
-            QFAIL(qPrintable(QString("kill %1 (seed %2): the file holds %3 bytes, neither version")
-                                 .arg(i).arg(seed).arg(now.size())));
-        QVERIFY2(total.elapsed() < 120000, "took too long");
-    }
-    const QStringList leftovers = dataEntries().filter(QRegularExpression("^(?!sms\\.txt$)"));
-    qInfo("%d kills in %lld ms (seed %u, one round %lld us): %d times the small list, %d times "
-          "the large one; %lld temporary files left: %s",
-          kills, total.elapsed(), seed, roundUs, sawA, sawB, qint64(leftovers.size()),
-          qPrintable(leftovers.join(' ')));
-    // The file started as the large list, so the small one proves that the
-    // child's saves went through between kills. (A kill mostly lands while
-    // the large list is being written, which leaves the small one; the large
-    // one is seen only when it lands during the short save of the small.)
-    QVERIFY(sawA > 0);
-    // What may be left is a temporary file beside the target, never
-    // anything under another name.
-    for (const QString &name : leftovers)
-        QVERIFY2(name.startsWith("sms.txt."), qPrintable(name));
 }
 
 // --- Only regular files, reached through the user's own links -------------------

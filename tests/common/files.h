@@ -1,0 +1,47 @@
+#pragma once
+
+// The files a test prepares and reads back, relative to the working folder.
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <QStringList>
+#include <QTest>
+
+#include <cstddef>
+
+// The bytes of a literal, zero bytes included, the terminating one not.
+template <std::size_t N>
+QByteArray bytes(const char (&s)[N])
+{
+    return QByteArray(s, N - 1);
+}
+
+inline void writeBytes(const QString &path, const QByteArray &data)
+{
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
+    QCOMPARE(file.write(data), data.size());
+}
+
+// What the file holds; "<unreadable>" when it cannot be read.
+inline QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray("<unreadable>");
+    return file.readAll();
+}
+
+inline void makeData()
+{
+    QVERIFY(QDir().mkpath(QStringLiteral("Data")));
+}
+
+// The names in Data/, sorted.
+inline QStringList dataEntries()
+{
+    return QDir(QStringLiteral("Data"))
+        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}

@@ -1,0 +1,125 @@
+// A save killed at any moment leaves the message file whole: the old list
+// or the new one, never a mixture or a cut file.
+
+#include "../common/files.h"
+#include "store/datafiles.h"
+#include "toolkit/tstrings.h"
+
+#include <QtTest>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <utility>
+
+namespace {
+const QString kMessages = QStringLiteral("Data/sms.txt");
+} // namespace
+
+class TestSaveStress : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        m_oldCwd = QDir::currentPath();
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        QVERIFY(QDir::setCurrent(m_dir->path()));
+    }
+    void cleanup()
+    {
+        QDir::setCurrent(m_oldCwd);
+        m_dir.reset();
+    }
+
+    void killedSaveLeavesAWholeFile();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_oldCwd;
+};
+
+void TestSaveStress::killedSaveLeavesAWholeFile()
+{
+    makeData();
+    auto makeList = [](char letter, int count) {
+        QStringList items;
+        QByteArray data;
+        for (int i = 0; i < count; ++i) {
+            const QByteArray item = letter + QByteArray::number(i).rightJustified(6, '0')
+                                    + QByteArray(23, letter);
+            items << QString::fromLatin1(item);
+            data += item + "\r\n";
+        }
+        return std::make_pair(items, data);
+    };
+    const auto [itemsA, bytesA] = makeList('A', 1000);
+    const auto [itemsB, bytesB] = makeList('B', 20000);
+    TStrings listA, listB;
+    listA.assign(itemsA);
+    listB.assign(itemsB);
+
+    // How long one round of two saves takes here, to spread the kills over
+    // a few rounds.
+    QElapsedTimer timer;
+    timer.start();
+    SaveMessages(listA);
+    SaveMessages(listB);
+    const qint64 roundUs = qMax<qint64>(timer.nsecsElapsed() / 1000, 1000);
+    QCOMPARE(readBytes(kMessages), bytesB);
+
+    // A fixed seed, so that a failure can be run again as it was; where the
+    // kills land still depends on the machine's speed.
+    const quint32 seed = 20030403;
+    QRandomGenerator random(seed);
+    int sawA = 0, sawB = 0;
+    const int kills = 1000;
+    for (int i = 0; i < kills; ++i) {
+        const pid_t pid = ::fork();
+        QVERIFY(pid >= 0);
+        if (pid == 0) {
+            try {
+                for (;;) {
+                    SaveMessages(listA);
+                    SaveMessages(listB);
+                }
+            } catch (...) {
+            }
+            ::_exit(1);
+        }
+        ::usleep(useconds_t(random.bounded(qint64(3 * roundUs))));
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL,
+                 qPrintable(QString("the saving child ended by itself, status %1").arg(status)));
+
+        const QByteArray now = readBytes(kMessages);
+        if (now == bytesA)
+            ++sawA;
+        else if (now == bytesB)
+            ++sawB;
+        else
+            QFAIL(qPrintable(QString("kill %1 (seed %2): the file holds %3 bytes, neither version")
+                                 .arg(i).arg(seed).arg(now.size())));
+    }
+    const QStringList leftovers = dataEntries().filter(QRegularExpression("^(?!sms\\.txt$)"));
+    qInfo("%d kills (seed %u, one round %lld us): %d times the small list, %d times the large one; "
+          "%lld temporary files left: %s",
+          kills, seed, roundUs, sawA, sawB, qint64(leftovers.size()), qPrintable(leftovers.join(' ')));
+    // The file started as the large list, so the small one proves that the
+    // child's saves went through between kills. (A kill mostly lands while
+    // the large list is being written, which leaves the small one; the large
+    // one is seen only when it lands during the short save of the small.)
+    QVERIFY(sawA > 0);
+    // What may be left is a temporary file beside the target, never
+    // anything under another name.
+    for (const QString &name : leftovers)
+        QVERIFY2(name.startsWith("sms.txt."), qPrintable(name));
+}
+
+QTEST_GUILESS_MAIN(TestSaveStress)
+#include "tst_savestress.moc"
