@@ -1,6 +1,5 @@
 #include "dialogs/tform3.h"
 
-#include "mainwindow/tform1.h"
 #include "store/datafiles.h"
 
 #include <algorithm>
@@ -86,15 +85,4 @@ void TForm3::Button2Click(TObject *Sender)
 {
     Q_UNUSED(Sender);
     Close();
-}
-
-// "Nastavenie" > "Obmedzenie": the main window takes the limit that the
-// dialog stored, and puts it in force on the field at once.
-void TForm1::Obmedzenie1Click(TObject *Sender)
-{
-    Q_UNUSED(Sender);
-    if (Form3->ShowModal() != mrOk)
-        return;
-    ReadLimit(form1::obmedzenie);
-    Edit1->setMaxLength(form1::obmedzenie);
 }

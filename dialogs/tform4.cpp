@@ -1,6 +1,5 @@
 #include "dialogs/tform4.h"
 
-#include "mainwindow/tform1.h"
 #include "toolkit/codepage.h"
 
 #include <QByteArray>
@@ -52,14 +51,4 @@ void TForm4::Button2Click(TObject *Sender)
 {
     Q_UNUSED(Sender);
     Close();
-}
-
-// "Nastavenie" > "Tlačítko": the main window takes the text that the dialog
-// stored; the next click on the picture uses it.
-void TForm1::Tlatko1Click(TObject *Sender)
-{
-    Q_UNUSED(Sender);
-    if (Form4->ShowModal() != mrOk)
-        return;
-    ReadButtonText(form1::textik);
 }

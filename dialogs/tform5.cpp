@@ -1,6 +1,5 @@
 #include "dialogs/tform5.h"
 
-#include "mainwindow/tform1.h"
 
 TForm5 *Form5 = nullptr;
 
@@ -51,11 +50,4 @@ void TForm5::FormMouseMove(TObject *Sender)
     Q_UNUSED(Sender);
     Panel1->setColor(kOrange);
     Panel1->setFontColor(kBlack);
-}
-
-// "O ..." > "Autorovi".
-void TForm1::A1Click(TObject *Sender)
-{
-    Q_UNUSED(Sender);
-    Form5->ShowModal();
 }

@@ -1,6 +1,5 @@
 #include "dialogs/tform6.h"
 
-#include "mainwindow/tform1.h"
 #include "resources/pictures.h"
 
 TForm6 *Form6 = nullptr;
@@ -42,11 +41,4 @@ void TForm6::FormMouseMove(TObject *Sender)
     Q_UNUSED(Sender);
     Panel1->setColor(kOrange);
     Panel1->setFontColor(kBlack);
-}
-
-// "O ..." > "Programe".
-void TForm1::Programe1Click(TObject *Sender)
-{
-    Q_UNUSED(Sender);
-    Form6->ShowModal();
 }

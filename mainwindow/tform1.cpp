@@ -1,6 +1,10 @@
 #include "mainwindow/tform1.h"
 
 #include "dialogs/tform2.h"
+#include "dialogs/tform3.h"
+#include "dialogs/tform4.h"
+#include "dialogs/tform5.h"
+#include "dialogs/tform6.h"
 #include "resources/pictures.h"
 #include "toolkit/codepage.h"
 #include "toolkit/timeformat.h"
@@ -236,4 +240,41 @@ void TForm1::changeEvent(QEvent *event)
         refreshTimeFormat();
         Timer1Timer(nullptr);
     }
+}
+
+// --- The menu commands -------------------------------------------------------
+
+// "Nastavenie" > "Obmedzenie": the main window takes the limit that the
+// dialog stored, and puts it in force on the field at once.
+void TForm1::Obmedzenie1Click(TObject *Sender)
+{
+    Q_UNUSED(Sender);
+    if (Form3->ShowModal() != mrOk)
+        return;
+    ReadLimit(form1::obmedzenie);
+    Edit1->setMaxLength(form1::obmedzenie);
+}
+
+// "Nastavenie" > "Tlačítko": the main window takes the text that the dialog
+// stored; the next click on the picture uses it.
+void TForm1::Tlatko1Click(TObject *Sender)
+{
+    Q_UNUSED(Sender);
+    if (Form4->ShowModal() != mrOk)
+        return;
+    ReadButtonText(form1::textik);
+}
+
+// "O ..." > "Autorovi".
+void TForm1::A1Click(TObject *Sender)
+{
+    Q_UNUSED(Sender);
+    Form5->ShowModal();
+}
+
+// "O ..." > "Programe".
+void TForm1::Programe1Click(TObject *Sender)
+{
+    Q_UNUSED(Sender);
+    Form6->ShowModal();
 }

@@ -27,7 +27,7 @@ public:
     void Timer1Timer(TObject *Sender);
     void Button6Click(TObject *Sender);
     void ListBox1Click(TObject *Sender);
-    // The menu commands, each defined beside the dialog that it shows.
+    // The menu commands: each shows its dialog.
     void Obmedzenie1Click(TObject *Sender);
     void Tlatko1Click(TObject *Sender);
     void A1Click(TObject *Sender);
