@@ -28,8 +28,11 @@ TForm1::TForm1(TApplication *Owner)
     setWindowIcon(pictures::questionMarkIcon());
     Image1->setPixmap(pictures::ball());
 
+    // The clock's timer asks for 1 ms, as designed; it shows whole seconds,
+    // so it ticks just after each change of the wall-clock second instead.
     Timer1 = new TTimer(this);
     Timer1->setInterval(1);
+    Timer1->setFollowsWallClockSeconds(true);
 
     // The menu-bar items take Ctrl+N and Ctrl+O; having no command of
     // their own, they do nothing with them.

@@ -3,8 +3,6 @@
 #include <QDateTime>
 
 namespace {
-// A short interval is a request to follow the clock as closely as it
-// changes: anything below this counts as one.
 constexpr int kSecond = 1000;
 } // namespace
 
@@ -19,6 +17,14 @@ void TTimer::setInterval(int milliseconds)
     if (m_interval == milliseconds)
         return;
     m_interval = milliseconds;
+    restart();
+}
+
+void TTimer::setFollowsWallClockSeconds(bool on)
+{
+    if (m_wallClock == on)
+        return;
+    m_wallClock = on;
     restart();
 }
 
@@ -41,7 +47,7 @@ void TTimer::restart()
     m_timer.stop();
     if (!m_enabled || m_interval <= 0)
         return;
-    if (m_interval < kSecond) {
+    if (m_wallClock) {
         m_timer.setTimerType(Qt::PreciseTimer);
         m_timer.setSingleShot(true);
         // The first tick comes as soon as the event loop runs.
@@ -57,7 +63,7 @@ void TTimer::tick()
 {
     // The millisecond within the second is the same in local time as in
     // UTC, and UTC needs no time-zone lookup.
-    if (m_interval < kSecond)
+    if (m_wallClock)
         m_timer.start(msToNextSecond(int(QDateTime::currentMSecsSinceEpoch() % kSecond)));
     Q_EMIT timer();
 }
