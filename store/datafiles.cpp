@@ -3,7 +3,7 @@
 #include "store/formats.h"
 #include "store/regularfile.h"
 #include "store/savefile.h"
-#include "toolkit/exceptions.h"
+#include "store/fileerrors.h"
 #include "toolkit/tstrings.h"
 
 #include <QDir>

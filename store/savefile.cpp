@@ -1,7 +1,7 @@
 #include "store/savefile.h"
 
 #include "store/regularfile.h"
-#include "toolkit/exceptions.h"
+#include "store/fileerrors.h"
 
 #include <QFile>
 #include <QFileInfo>

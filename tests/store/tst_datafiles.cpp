@@ -1,7 +1,7 @@
 #include "../common/files.h"
 #include "store/datafiles.h"
 #include "store/formats.h"
-#include "toolkit/exceptions.h"
+#include "store/fileerrors.h"
 #include "toolkit/tstrings.h"
 
 #include <QtTest>

@@ -53,7 +53,7 @@ public:
     {
         // The reference names the window while it is being built.
         *seen = this;
-        throw EFOpenError(QStringLiteral("Data/sms.txt"));
+        throw Exception(QStringLiteral("Cannot open file Data/sms.txt"));
     }
 };
 Throwing **Throwing::seen = nullptr;
@@ -200,7 +200,7 @@ private Q_SLOTS:
         Application->setTitle(QStringLiteral("7"));
         ErrorBox answer;
         answer.arm();
-        Application->ShowException(EFCreateError(QStringLiteral("Data/sms.txt")));
+        Application->ShowException(Exception(QStringLiteral("Cannot create file Data/sms.txt")));
         QCOMPARE(answer.caption, QStringLiteral("7"));
         QCOMPARE(answer.text, QStringLiteral("Cannot create file Data/sms.txt."));
         QCOMPARE(answer.icon, QMessageBox::Critical);
@@ -215,7 +215,7 @@ private Q_SLOTS:
         answer.arm();
         bool after = false;
         TApplication::guard([&] {
-            throw EWriteError();
+            throw Exception(QStringLiteral("Stream write error"));
             after = true;
         });
         QVERIFY(!after);
