@@ -1,9 +1,4 @@
-#include "dialogs/tform2.h"
-#include "dialogs/tform3.h"
-#include "dialogs/tform4.h"
-#include "dialogs/tform5.h"
-#include "dialogs/tform6.h"
-#include "mainwindow/tform1.h"
+#include "app/startup.h"
 #include "toolkit/tapplication.h"
 
 int main(int argc, char *argv[])
@@ -15,14 +10,7 @@ int main(int argc, char *argv[])
     TApplication application(qtArgc, qtArgv);
 
     try {
-        Application->Initialize();
-        Application->setTitle(QStringLiteral("Počítko"));
-        Application->CreateForm(Form1);
-        Application->CreateForm(Form2);
-        Application->CreateForm(Form3);
-        Application->CreateForm(Form4);
-        Application->CreateForm(Form5);
-        Application->CreateForm(Form6);
+        startUp();
         Application->Run();
     } catch (const Exception &e) {
         Application->ShowException(e);

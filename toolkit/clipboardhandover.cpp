@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr char kKeeper[] = "pocitko-clipboard";
-
 // Starts the keeper detached (its own session, adopted by init), with text
 // on its standard input.
 void startKeeper(const QByteArray &path, const QByteArray &text)
@@ -98,7 +96,7 @@ bool clipboardManagerRuns()
 #endif
 }
 
-void handOverClipboard()
+void handOverClipboard(const QString &keeperName)
 {
     if (!qGuiApp || QGuiApplication::platformName() != QLatin1String("xcb"))
         return;
@@ -108,7 +106,7 @@ void handOverClipboard()
     const QString text = clipboard->text(QClipboard::Clipboard);
     if (text.isEmpty() || clipboardManagerRuns())
         return;
-    const QString keeper = QCoreApplication::applicationDirPath() + u'/' + QLatin1String(kKeeper);
+    const QString keeper = QCoreApplication::applicationDirPath() + u'/' + keeperName;
     if (!QFileInfo(keeper).isExecutable())
         return;
     startKeeper(QFile::encodeName(keeper), text.toUtf8());

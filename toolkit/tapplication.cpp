@@ -60,11 +60,15 @@ TApplication::~TApplication()
 
 void TApplication::Initialize()
 {
-    // The windows speak Slovak, and so should what Qt draws for them (the
-    // field's own context menu, the OK of the error box), where Qt's Slovak
-    // translations are installed.
+}
+
+void TApplication::installQtTranslation(const QString &name)
+{
+    if (m_qtTranslations.contains(name))
+        return;
+    m_qtTranslations.append(name);
     auto *translator = new QTranslator(this);
-    if (translator->load(QStringLiteral("qtbase_sk"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    if (translator->load(name, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         installTranslator(translator);
     else
         delete translator;
@@ -99,7 +103,8 @@ void TApplication::Run()
         main->show();
         main->activateWindow();
         exec();
-        handOverClipboard();
+        if (!m_clipboardKeeper.isEmpty())
+            handOverClipboard(m_clipboardKeeper);
     }
 }
 

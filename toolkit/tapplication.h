@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QList>
 #include <QPointer>
+#include <QStringList>
 
 #include <new>
 #include <utility>
@@ -22,6 +23,15 @@ public:
     ~TApplication() override;
 
     void Initialize();
+
+    // Installs one of Qt's own translations (for the texts Qt draws: a
+    // field's context menu, the OK of the error box), where it is there.
+    void installQtTranslation(const QString &name);
+
+    // The helper beside the program's executable that keeps the clipboard's
+    // text once the program has ended (toolkit/clipboardhandover.h); none
+    // when empty.
+    void setClipboardKeeper(const QString &executableName) { m_clipboardKeeper = executableName; }
 
     QString title() const { return m_title; }
     void setTitle(const QString &title);
@@ -62,6 +72,8 @@ private:
     void formActivated(TForm *form);
 
     QString m_title;
+    QString m_clipboardKeeper;
+    QStringList m_qtTranslations;
     QList<TForm *> m_forms;
     TForm *m_focusedForm = nullptr; // cleared when the window goes
 };

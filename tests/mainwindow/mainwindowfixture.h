@@ -2,6 +2,8 @@
 
 #include "../common/testmain.h"
 
+#include "app/startup.h"
+
 #include "dialogs/tform2.h"
 #include "dialogs/tform3.h"
 #include "dialogs/tform4.h"
@@ -35,13 +37,7 @@ struct MainWindowFixture
         std::memset(form1::textik, 0, sizeof form1::textik);
         form3::obmedzenie = 0;
         std::memset(form4::textik2, 0, sizeof form4::textik2);
-        Application->setTitle(QStringLiteral("Počítko"));
-        Application->CreateForm(Form1);
-        Application->CreateForm(Form2);
-        Application->CreateForm(Form3);
-        Application->CreateForm(Form4);
-        Application->CreateForm(Form5);
-        Application->CreateForm(Form6);
+        startUp();
         // The dialogs build their controls at their first showing; the
         // tests look at them before that.
         for (TForm *form : {static_cast<TForm *>(Form3), static_cast<TForm *>(Form4), static_cast<TForm *>(Form5),

@@ -283,7 +283,7 @@ private Q_SLOTS:
     {
         if (!QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_sk.qm")))
             QSKIP("Qt's Slovak translations (qt6-translations-l10n) are not installed");
-        Application->Initialize();
+        Application->installQtTranslation(QStringLiteral("qtbase_sk"));
         TEdit edit;
         std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
         QStringList texts;

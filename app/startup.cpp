@@ -1,0 +1,29 @@
+#include "app/startup.h"
+
+#include "dialogs/tform2.h"
+#include "dialogs/tform3.h"
+#include "dialogs/tform4.h"
+#include "dialogs/tform5.h"
+#include "dialogs/tform6.h"
+#include "mainwindow/tform1.h"
+#include "toolkit/tapplication.h"
+
+void startUp()
+{
+    Application->Initialize();
+    // What Qt itself draws for the windows (a field's context menu, the OK
+    // of the error box) speaks Slovak too, where Qt's translations are.
+    Application->installQtTranslation(QStringLiteral("qtbase_sk"));
+    // Installed beside the program: keeps a copied message on the clipboard
+    // after the program has ended.
+    Application->setClipboardKeeper(QStringLiteral("pocitko-clipboard"));
+    Application->setTitle(QStringLiteral("Počítko"));
+    // The main window first: it ensures the data files that the limit and
+    // button-text dialogs read in their constructors.
+    Application->CreateForm(Form1);
+    Application->CreateForm(Form2);
+    Application->CreateForm(Form3);
+    Application->CreateForm(Form4);
+    Application->CreateForm(Form5);
+    Application->CreateForm(Form6);
+}
