@@ -1,5 +1,6 @@
 #include "dialogs/tform5.h"
 
+#include "dialogs/okpanel.h"
 
 TForm5 *Form5 = nullptr;
 
@@ -10,9 +11,6 @@ namespace {
 const char kAuthorName[] = "Autor programu";
 const char kAuthorPhone[] = "+421 000 000 000";
 const char kAuthorEmail[] = "bixel@example.com";
-
-const QColor kOrange(255, 128, 0);
-const QColor kBlack(0, 0, 0);
 
 } // namespace
 
@@ -41,13 +39,11 @@ void TForm5::Panel1Click(TObject *Sender)
 void TForm5::Panel1MouseMove(TObject *Sender)
 {
     Q_UNUSED(Sender);
-    Panel1->setColor(kBlack);
-    Panel1->setFontColor(kOrange);
+    okpanel::showPointerOver(Panel1);
 }
 
 void TForm5::FormMouseMove(TObject *Sender)
 {
     Q_UNUSED(Sender);
-    Panel1->setColor(kOrange);
-    Panel1->setFontColor(kBlack);
+    okpanel::showPointerOff(Panel1);
 }

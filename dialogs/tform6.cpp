@@ -1,13 +1,9 @@
 #include "dialogs/tform6.h"
 
+#include "dialogs/okpanel.h"
 #include "resources/pictures.h"
 
 TForm6 *Form6 = nullptr;
-
-namespace {
-const QColor kOrange(255, 128, 0);
-const QColor kBlack(0, 0, 0);
-} // namespace
 
 TForm6::TForm6(TApplication *Owner)
 {
@@ -32,13 +28,11 @@ void TForm6::Panel1Click(TObject *Sender)
 void TForm6::Panel1MouseMove(TObject *Sender)
 {
     Q_UNUSED(Sender);
-    Panel1->setColor(kBlack);
-    Panel1->setFontColor(kOrange);
+    okpanel::showPointerOver(Panel1);
 }
 
 void TForm6::FormMouseMove(TObject *Sender)
 {
     Q_UNUSED(Sender);
-    Panel1->setColor(kOrange);
-    Panel1->setFontColor(kBlack);
+    okpanel::showPointerOff(Panel1);
 }
