@@ -1,9 +1,8 @@
 #include "dialogs/tform3.h"
 
 #include "store/datafiles.h"
-
-#include <algorithm>
-#include <limits>
+#include "store/formats.h"
+#include "toolkit/codepage.h"
 
 TForm3 *Form3 = nullptr;
 
@@ -14,32 +13,15 @@ qint32 obmedzenie = 0;
 namespace {
 
 constexpr qint32 kLimit160 = 160;
-constexpr qint32 kNoLimit = 32766;
 
-// The number at the start of a text: white space skipped, one optional
-// sign, then the digits up to the first other character. No digit gives 0;
-// a number beyond the signed 32-bit range stops at the nearest bound.
-qint32 leadingNumber(QStringView text)
+// The number at the start of the field's text, read as the limit file is
+// read: blanks skipped, one optional sign, then the digits up to the first
+// other character. No digit gives 0; a number beyond the signed 32-bit
+// range stops at the nearest bound. (The field holds no line break or
+// carriage return: they become blanks as they enter it.)
+qint32 leadingNumber(const QString &text)
 {
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    auto isBlank = [](QChar c) {
-        return c == u' ' || c == u'\t' || c == u'\n' || c == u'\v' || c == u'\f' || c == u'\r';
-    };
-    while (i < n && isBlank(text[i]))
-        ++i;
-    bool negative = false;
-    if (i < n && (text[i] == u'+' || text[i] == u'-')) {
-        negative = text[i] == u'-';
-        ++i;
-    }
-    // The magnitude stops growing at 2^31, which is enough for either bound.
-    constexpr qint64 kCap = qint64(std::numeric_limits<qint32>::max()) + 1;
-    qint64 magnitude = 0;
-    for (; i < n && text[i] >= u'0' && text[i] <= u'9'; ++i)
-        magnitude = std::min(kCap, magnitude * 10 + (text[i].unicode() - u'0'));
-    const qint64 value = negative ? -magnitude : magnitude;
-    return qint32(std::clamp<qint64>(value, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()));
+    return formats::parseLimit(codepage::fromUnicode(text)).value_or(0);
 }
 
 } // namespace
@@ -65,7 +47,8 @@ void TForm3::createDesign()
     } else {
         RadioButton3->setChecked(true);
         Edit1->setText(QString::number(obmedzenie));
-    }}
+    }
+}
 
 // "OK": the window holds mrOk by now, and closes once this returns, also
 // when the limit file cannot be written.

@@ -40,7 +40,6 @@ QString buttonTextFilePath()
 namespace {
 
 const char kDefaultButtonText[] = "Bixel :) ";
-constexpr qint32 kDefaultLimit = 32766;
 
 // Feeds a text-mode file to reader piece by piece until the reader has its
 // result or the data ends. False when the file cannot be opened.
@@ -213,7 +212,7 @@ void EnsureDataFiles(TStrings &messages, qint32 &limit, ButtonText &buttonText)
     // 2. The limit file. The default is in force before the write, which
     // may fail and then changes nothing.
     if (!ReadLimit(limit)) {
-        limit = kDefaultLimit;
+        limit = kNoLimit;
         try {
             if (exists(datafiles::limitFilePath()))
                 WriteLimit(limit);

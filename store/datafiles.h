@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/formats.h"
+
 #include <QtGlobal>
 
 class QString;
@@ -15,8 +17,14 @@ QString limitFilePath();      // "Data/sms1.txt"
 QString buttonTextFilePath(); // "Data/sms2.txt"
 } // namespace datafiles
 
-// A button-text buffer: at most 19 characters and a terminating zero.
-using ButtonText = char[20];
+// The limit that stands for none, as the limit dialog calls it ("bez
+// obmedzenia"), and the limit of a first run. (Applied to the field, it is
+// an ordinary limit of 32766 characters.)
+constexpr qint32 kNoLimit = 32766;
+
+// A button-text buffer: at most formats::kButtonTextMax (19) characters and
+// a terminating zero.
+using ButtonText = char[formats::kButtonTextMax + 1];
 
 // Loads the saved messages, the limit and the button text, and creates the
 // folder and each missing file with its default.
