@@ -225,8 +225,11 @@ private Q_SLOTS:
         const int result = showModal(a.form, [&] {
             focus = QApplication::focusWidget();
             QTest::keyClick(a.form, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-            QTest::qWait(50);
-            open = a.form->isVisible() && a.form->isShownModally();
+            // A key that closed the dialog would have set its result, or
+            // queued what sets it: those events are handled here.
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+            open = a.form->isVisible() && a.form->isShownModally() && a.form->ModalResult() == mrNone;
             a.form->close(); // a close request of the window system
         });
         QCOMPARE(focus, nullptr);

@@ -268,12 +268,20 @@ private Q_SLOTS:
         auto *panel = new TPanel(&window);
         panel->setGeometry(0, 0, 97, 25);
         panel->setText(QStringLiteral("9:05:07"));
+        // A neighbour whose repaint shows when the window has painted what
+        // was asked of it: the window paints all its pending updates at once.
+        auto *neighbour = new TPanel(&window);
+        neighbour->setGeometry(0, 30, 97, 25);
+        PaintCounter paints(panel);
+        PaintCounter neighbourPaints(neighbour);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QTest::qWait(20);
-        PaintCounter paints(panel);
+        QTRY_VERIFY(paints.count > 0 && neighbourPaints.count > 0);
+
+        paints.count = neighbourPaints.count = 0;
         panel->setText(QStringLiteral("9:05:07"));
-        QTest::qWait(50);
+        neighbour->update();
+        QTRY_VERIFY(neighbourPaints.count > 0);
         QCOMPARE(paints.count, 0);
         panel->setText(QStringLiteral("9:05:08"));
         QTRY_VERIFY(paints.count > 0);
