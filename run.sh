@@ -7,5 +7,6 @@ top="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 . "$top/tools/setup.sh"
 
 pocitko_install "${POCITKO_PACKAGES[@]}"
-pocitko_build "$top" "$top/build" Release
+# Only what runs: the program and its clipboard keeper.
+POCITKO_BUILD_TARGETS="pocitko pocitko-clipboard" pocitko_build "$top" "$top/build" Release
 exec "$top/build/pocitko"

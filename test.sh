@@ -6,7 +6,8 @@ top="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 . "$top/tools/setup.sh"
 
 pocitko_install "${POCITKO_PACKAGES[@]}" "${POCITKO_TEST_PACKAGES[@]}"
-pocitko_build "$top" "$top/build" Release
+# Warnings are errors in the test run.
+pocitko_build "$top" "$top/build" Release -DPOCITKO_WERROR=ON
 (cd "$top/build" && ctest --output-on-failure --parallel "$(nproc)" --timeout 600)
 
 # The byte formats and the code page under libFuzzer, from the committed

@@ -20,7 +20,7 @@
 // with the clock timer's ticks and the seconds from the first tick measured
 // to the end.
 
-#include "bench/mainwindowstart.h"
+#include "mainwindowstart.h"
 #include "mainwindow/tform1.h"
 #include "toolkit/tapplication.h"
 

@@ -20,7 +20,7 @@
 // total is press to painted; key is press to the handlers done, before the
 // repaint.
 
-#include "bench/mainwindowstart.h"
+#include "mainwindowstart.h"
 #include "mainwindow/tform1.h"
 #include "toolkit/tapplication.h"
 

@@ -11,7 +11,7 @@
 // Without options it is the program itself, which shows that the benchmark
 // build and the real binary cost the same.
 
-#include "bench/mainwindowstart.h"
+#include "mainwindowstart.h"
 #include "mainwindow/tform1.h"
 #include "toolkit/tapplication.h"
 

@@ -28,7 +28,7 @@
 //   items=... saved=1
 // saved=1 when the file grew and the list has one item more.
 
-#include "bench/mainwindowstart.h"
+#include "mainwindowstart.h"
 #include "mainwindow/tform1.h"
 #include "store/formats.h"
 #include "store/savefile.h"

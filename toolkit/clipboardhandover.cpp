@@ -5,7 +5,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 
-#ifdef POCITKO_HAVE_XCB
+#ifdef TOOLKIT_HAVE_XCB
 #include <QtGui/qguiapplication_platform.h>
 #include <xcb/xcb.h>
 #endif
@@ -72,7 +72,7 @@ void startKeeper(const QByteArray &path, const QByteArray &text)
 
 bool clipboardManagerRuns()
 {
-#ifdef POCITKO_HAVE_XCB
+#ifdef TOOLKIT_HAVE_XCB
     auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     if (!x11 || !x11->connection())
         return false;

@@ -17,6 +17,7 @@ build="$top/build-asan"
 # fast enough for a small machine.
 flags="-O1 -g -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
 pocitko_build "$top" "$build" Debug \
+  -DPOCITKO_WERROR=ON \
   -DCMAKE_CXX_COMPILER=g++ \
   -DCMAKE_CXX_FLAGS="$flags" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined"

@@ -39,9 +39,14 @@ pocitko_install() {
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $missing >&2
 }
 
+# pocitko_build TOP BUILD TYPE [cmake configure arguments...]
+# Builds every target, or only those named in POCITKO_BUILD_TARGETS.
 pocitko_build() {
   local top=$1 build=$2 type=$3
   shift 3
   cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE="$type" "$@" >&2
-  cmake --build "$build" --parallel "$(nproc)" >&2
+  local targets=()
+  local t
+  for t in ${POCITKO_BUILD_TARGETS:-}; do targets+=(--target "$t"); done
+  cmake --build "$build" --parallel "$(nproc)" "${targets[@]}" >&2
 }
