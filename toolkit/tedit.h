@@ -14,7 +14,7 @@ class QValidator;
 //   cuts text: what the program puts in with setText() stays whole, and text
 //   longer than a new limit stays too; the user can then only remove.
 // - Text entering the field keeps to the code page: a character outside it
-//   becomes "?", and a line break becomes one blank.
+//   becomes "?", so does U+0000, and a line break becomes one blank.
 // - setText() with the text the field holds already does nothing at all.
 // - The whole text is selected when the focus comes from another control,
 //   other than by a mouse click.
