@@ -135,7 +135,10 @@ void TEdit::paste()
 
 void TEdit::keyPressEvent(QKeyEvent *event)
 {
-    if (event->matches(QKeySequence::Paste) && !isReadOnly()) {
+    // Only the keys that any desktop binds to paste are looked up.
+    const int key = event->key();
+    const bool pasteKey = key == Qt::Key_V || key == Qt::Key_Insert || key == Qt::Key_Paste || key == Qt::Key_F18;
+    if (pasteKey && event->matches(QKeySequence::Paste) && !isReadOnly()) {
         // Ctrl+Shift+Insert pastes the X selection, as QLineEdit's own key
         // handling does; the other paste keys the clipboard.
         QClipboard *clipboard = QGuiApplication::clipboard();
