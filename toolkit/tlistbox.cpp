@@ -36,6 +36,9 @@ TListBox::TListBox(QWidget *parent)
     setLayoutMode(QListView::Batched);
     setBatchSize(1000);
     setSelectionMode(QAbstractItemView::SingleSelection);
+    // Qt gives the focus for a press of any button; the left button's press
+    // gives it here (mousePressEvent), the others leave it where it is.
+    setFocusPolicy(Qt::TabFocus);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setItemDelegate(new FixedHeightDelegate(this));
     setTextElideMode(Qt::ElideNone);
@@ -83,6 +86,8 @@ void TListBox::mousePressEvent(QMouseEvent *event)
         event->accept();
         return;
     }
+    if (!hasFocus())
+        setFocus(Qt::MouseFocusReason);
     QListView::mousePressEvent(event);
 }
 
@@ -92,6 +97,8 @@ void TListBox::mouseDoubleClickEvent(QMouseEvent *event)
         event->accept();
         return;
     }
+    if (!hasFocus())
+        setFocus(Qt::MouseFocusReason);
     QListView::mouseDoubleClickEvent(event);
 }
 

@@ -11,7 +11,8 @@
 // lets the view lay out a hundred thousand items at once.
 //
 // As the platform's single-selection list: only the left button selects
-// (the other buttons neither select nor raise userClicked), and once an item
+// and takes the focus (the other buttons neither select, nor raise
+// userClicked, nor move the focus), and once an item
 // is selected the user cannot leave the list without one (Ctrl+click or
 // Ctrl+Space on the selected item keep it selected).
 class TListBox : public TControl<QListView>

@@ -276,15 +276,24 @@ private Q_SLOTS:
     {
         QFETCH(int, button);
         start(QByteArray("a\r\nb\r\n"));
+        QTRY_COMPARE(QApplication::focusWidget(), Form1->Edit1);
         QWidget *view = Form1->ListBox1->viewport();
         const QPoint second = Form1->ListBox1->visualRect(Form1->ListBox1->model()->index(1, 0)).center();
         QTest::mouseClick(view, Qt::MouseButton(button), {}, second);
         QTest::mouseDClick(view, Qt::MouseButton(button), {}, second);
+        // Nor does it take the focus: what is typed next goes to the field.
+        QCOMPARE(QApplication::focusWidget(), Form1->Edit1);
         QCOMPARE(Form1->ListBox1->itemIndex(), -1);
         QVERIFY(!Form1->Button3->isEnabled());
         QVERIFY(!Form1->Button7->isEnabled());
 
-        select(0);
+        // The left button gives the list the focus, and selects.
+        Form1->Edit1->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), Form1->Edit1);
+        QTest::mouseClick(view, Qt::LeftButton, {},
+                          Form1->ListBox1->visualRect(Form1->ListBox1->model()->index(0, 0)).center());
+        QCOMPARE(QApplication::focusWidget(), Form1->ListBox1);
+        QCOMPARE(Form1->ListBox1->itemIndex(), 0);
         QTest::mouseClick(view, Qt::MouseButton(button), {}, second);
         QTest::mouseDClick(view, Qt::MouseButton(button), {}, second);
         QCOMPARE(Form1->ListBox1->itemIndex(), 0);
