@@ -17,6 +17,13 @@ using namespace form4;
 namespace {
 // The characters a button-text buffer holds before its terminating zero.
 constexpr int kButtonTextLength = int(sizeof(ButtonText)) - 1;
+
+// The buffer's text as the field shows it: a line feed (which only a file
+// edited by hand gives) as a blank.
+QString fieldTextOf(const ButtonText &buffer)
+{
+    return codepage::toFieldText(codepage::toUnicode(QByteArrayView(buffer, qstrnlen(buffer, sizeof buffer))));
+}
 } // namespace
 
 TForm4::TForm4(TApplication *Owner)
@@ -33,17 +40,20 @@ void TForm4::createDesign()
     bind(Button1, &QPushButton::clicked, this, &TForm4::Button1Click);
     bind(Button2, &QPushButton::clicked, this, &TForm4::Button2Click);
 
-    Edit1->setText(codepage::toUnicode(QByteArrayView(textik2, qstrnlen(textik2, sizeof textik2))));
+    Edit1->setText(fieldTextOf(textik2));
 }
 
 // "OK": the window holds mrOk by now, and closes once this returns, also
-// when the button-text file cannot be written.
+// when the button-text file cannot be written. A field that still shows
+// the stored text writes back the stored bytes, a line feed included.
 void TForm4::Button1Click(TObject *Sender)
 {
     Q_UNUSED(Sender);
-    const QByteArray text = codepage::fromUnicode(Edit1->text()).left(kButtonTextLength);
-    std::memset(textik2, 0, sizeof textik2);
-    std::memcpy(textik2, text.constData(), size_t(text.size()));
+    if (Edit1->text() != fieldTextOf(textik2)) {
+        const QByteArray text = codepage::fromUnicode(Edit1->text()).left(kButtonTextLength);
+        std::memset(textik2, 0, sizeof textik2);
+        std::memcpy(textik2, text.constData(), size_t(text.size()));
+    }
     WriteButtonText(textik2);
 }
 

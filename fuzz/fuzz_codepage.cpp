@@ -1,7 +1,8 @@
 // The code page: every byte string becomes text and comes back unchanged;
 // any UTF-16 text (the input's bytes taken in pairs) converts to one byte
 // per character, each character outside the code page to "?" and never to
-// 0x1A; and what a one-line field keeps of a text converts without loss.
+// 0x1A; and what a one-line field keeps of a text converts without loss
+// and holds no zero, CR or LF.
 
 #include "check.h"
 
@@ -67,11 +68,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // What a one-line field keeps.
     const QString field = codepage::toFieldText(text);
     FUZZ_CHECK(!field.contains(u'\r') && !field.contains(u'\n'));
+    FUZZ_CHECK(!field.contains(QChar(u'\0')));
     const QByteArray fieldBytes = codepage::fromUnicode(field);
     FUZZ_CHECK(fieldBytes.size() == field.size());
     FUZZ_CHECK(codepage::toUnicode(fieldBytes) == field);
     // And it is the text with each line break (CR LF, CR, LF) as one blank
-    // and each character outside the code page as "?".
+    // and each character outside the code page, and each zero, as "?".
     QString expected;
     for (qsizetype i = 0; i < chars.size(); ++i) {
         char b = 0;
@@ -79,6 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             if (chars[i] == U'\r' && i + 1 < chars.size() && chars[i + 1] == U'\n')
                 ++i;
             expected.append(u' ');
+        } else if (chars[i] == U'\0') {
+            expected.append(u'?');
         } else {
             expected.append(codepage::encode(chars[i], &b) ? QChar(char16_t(chars[i])) : QChar(u'?'));
         }

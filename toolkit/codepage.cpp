@@ -128,6 +128,9 @@ QString toFieldText(QStringView text)
             out.append(u' ');
         } else if (c == u'\n') {
             out.append(u' ');
+        } else if (c == 0) {
+            // A zero byte ends the message file's list when it is read.
+            out.append(u'?');
         } else if (c < 0x80) {
             out.append(QChar(c));
         } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(text[i + 1].unicode())) {

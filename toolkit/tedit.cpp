@@ -2,7 +2,11 @@
 
 #include "toolkit/codepage.h"
 
+#include <QClipboard>
 #include <QFocusEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QValidator>
 
 #include <climits>
@@ -66,6 +70,36 @@ private:
     TEdit *m_edit;
 };
 
+namespace {
+
+constexpr QPalette::ColorGroup kColorGroups[] = {QPalette::Active, QPalette::Inactive, QPalette::Disabled};
+
+// The palette's own-setting bits of the two roles that draw a selection.
+QPalette::ResolveMask selectionRoles()
+{
+    static const QPalette::ResolveMask roles = [] {
+        QPalette p;
+        p.setResolveMask(0);
+        for (QPalette::ColorGroup group : kColorGroups) {
+            p.setBrush(group, QPalette::Highlight, Qt::black);
+            p.setBrush(group, QPalette::HighlightedText, Qt::black);
+        }
+        return p.resolveMask();
+    }();
+    return roles;
+}
+
+// The selection drawn as the rest of the text: invisible.
+void hideSelectionIn(QPalette &p)
+{
+    for (QPalette::ColorGroup group : kColorGroups) {
+        p.setBrush(group, QPalette::Highlight, p.brush(group, QPalette::Base));
+        p.setBrush(group, QPalette::HighlightedText, p.brush(group, QPalette::Text));
+    }
+}
+
+} // namespace
+
 TEdit::TEdit(QWidget *parent) : TControl<QLineEdit>(parent)
 {
     // The field's own limit would cut text that the program puts in; the
@@ -73,6 +107,7 @@ TEdit::TEdit(QWidget *parent) : TControl<QLineEdit>(parent)
     QLineEdit::setMaxLength(INT_MAX);
     setValidator(new TEditValidator(this));
     connect(this, &QLineEdit::textChanged, this, [this](const QString &text) { m_previous = text; });
+    showSelection(false); // no focus yet
 }
 
 void TEdit::setText(const QString &text)
@@ -89,16 +124,104 @@ void TEdit::setMaxLength(int length)
     m_maxLength = length;
 }
 
+void TEdit::paste()
+{
+    // QLineEdit's paste deletes the selection even when there is nothing
+    // to put in its place.
+    if (QGuiApplication::clipboard()->text().isEmpty())
+        return;
+    QLineEdit::paste();
+}
+
+void TEdit::keyPressEvent(QKeyEvent *event)
+{
+    // Only the keys that any desktop binds to paste are looked up.
+    const int key = event->key();
+    const bool pasteKey = key == Qt::Key_V || key == Qt::Key_Insert || key == Qt::Key_Paste || key == Qt::Key_F18;
+    if (pasteKey && event->matches(QKeySequence::Paste) && !isReadOnly()) {
+        // Ctrl+Shift+Insert pastes the X selection, as QLineEdit's own key
+        // handling does; the other paste keys the clipboard.
+        QClipboard *clipboard = QGuiApplication::clipboard();
+        const bool selection = clipboard->supportsSelection() && event->key() == Qt::Key_Insert
+            && event->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier);
+        if (clipboard->text(selection ? QClipboard::Selection : QClipboard::Clipboard).isEmpty()) {
+            event->accept();
+            return;
+        }
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
 void TEdit::focusInEvent(QFocusEvent *event)
 {
+    const bool first = !m_focusedBefore;
+    m_focusedBefore = true;
     switch (event->reason()) {
     case Qt::MouseFocusReason:
-    case Qt::ActiveWindowFocusReason:
     case Qt::PopupFocusReason:
+        break;
+    case Qt::ActiveWindowFocusReason:
+        // A window shown for the first time gets the focus so, and so does
+        // a window that becomes active again, which keeps the selection.
+        if (first)
+            selectAll();
         break;
     default:
         selectAll();
         break;
     }
+    showSelection(true);
     QLineEdit::focusInEvent(event);
+}
+
+void TEdit::focusOutEvent(QFocusEvent *event)
+{
+    if (event->reason() == Qt::PopupFocusReason) {
+        // A menu over the field: the selection stays in sight.
+        QLineEdit::focusOutEvent(event);
+        return;
+    }
+    // QLineEdit drops the selection unless the whole window lost the focus;
+    // the platform's field keeps it, out of sight until the focus is back.
+    QFocusEvent kept(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QLineEdit::focusOutEvent(event->reason() == Qt::ActiveWindowFocusReason ? event : &kept);
+    showSelection(false);
+}
+
+void TEdit::changeEvent(QEvent *event)
+{
+    QLineEdit::changeEvent(event);
+    // New colours from the design or the desktop: the hidden selection
+    // follows them.
+    if (event->type() == QEvent::PaletteChange && m_selectionHidden && !m_settingPalette) {
+        QPalette p = palette();
+        hideSelectionIn(p);
+        m_settingPalette = true;
+        setPalette(p);
+        m_settingPalette = false;
+    }
+}
+
+void TEdit::showSelection(bool shown)
+{
+    if (shown != m_selectionHidden)
+        return;
+    QPalette p = palette();
+    if (shown) {
+        // The selection's own colours back: those set on the field itself
+        // as they were, the others from the window again.
+        for (QPalette::ColorGroup group : kColorGroups) {
+            p.setBrush(group, QPalette::Highlight, m_highlightBefore.brush(group, QPalette::Highlight));
+            p.setBrush(group, QPalette::HighlightedText, m_highlightBefore.brush(group, QPalette::HighlightedText));
+        }
+        p.setResolveMask((p.resolveMask() & ~selectionRoles()) | m_ownHighlight);
+    } else {
+        m_highlightBefore = p;
+        m_ownHighlight = p.resolveMask() & selectionRoles();
+        hideSelectionIn(p);
+    }
+    m_selectionHidden = !shown;
+    m_settingPalette = true;
+    setPalette(p);
+    m_settingPalette = false;
 }

@@ -3,6 +3,7 @@
 #include "toolkit/tcontrol.h"
 
 #include <QLineEdit>
+#include <QPalette>
 
 class QValidator;
 
@@ -14,10 +15,16 @@ class QValidator;
 //   cuts text: what the program puts in with setText() stays whole, and text
 //   longer than a new limit stays too; the user can then only remove.
 // - Text entering the field keeps to the code page: a character outside it
-//   becomes "?", and a line break becomes one blank.
+//   becomes "?", so does U+0000, and a line break becomes one blank.
 // - setText() with the text the field holds already does nothing at all.
 // - The whole text is selected when the focus comes from another control,
-//   other than by a mouse click.
+//   other than by a mouse click, and when the field first gets the focus
+//   (its window shown with the focus in it). A window that becomes active
+//   again leaves the selection as it was.
+// - The selection stays while another control has the focus (so a paste
+//   from a button replaces it), drawn only while the field has the focus.
+// - A paste with no text on the clipboard changes nothing: paste() and the
+//   paste keys alike.
 class TEdit : public TControl<QLineEdit>
 {
     Q_OBJECT
@@ -38,13 +45,27 @@ public:
     // The number of characters a user may reach by typing or pasting.
     int entryLimit() const { return m_maxLength > 0 ? m_maxLength : kMaximumLength; }
 
+    // The clipboard's text in place of the selection, at the caret; nothing
+    // at all when the clipboard holds no text.
+    void paste();
+
 protected:
     void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     friend class TEditValidator;
 
+    void showSelection(bool shown);
+
     QString m_previous; // the text before the change being validated
     int m_maxLength = 0;
     bool m_settingText = false;
+    bool m_focusedBefore = false;
+    bool m_selectionHidden = false;
+    bool m_settingPalette = false;
+    QPalette m_highlightBefore;               // the selection's colours while it was shown
+    QPalette::ResolveMask m_ownHighlight = 0; // of those, the ones set on the field itself
 };

@@ -20,9 +20,26 @@ void TImage::paintEvent(QPaintEvent *event)
     painter.drawPixmap(QPoint(0, 0), picture);
 }
 
+void TImage::mousePressEvent(QMouseEvent *event)
+{
+    QLabel::mousePressEvent(event);
+    if (event->button() == Qt::LeftButton)
+        m_pressed = true;
+}
+
+void TImage::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    // QWidget's own handling would take it for a press.
+    event->accept();
+}
+
 void TImage::mouseReleaseEvent(QMouseEvent *event)
 {
     QLabel::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+    if (event->button() != Qt::LeftButton)
+        return;
+    const bool pressed = m_pressed;
+    m_pressed = false;
+    if (pressed && rect().contains(event->position().toPoint()))
         Q_EMIT clicked();
 }

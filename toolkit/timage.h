@@ -6,7 +6,8 @@
 
 // A picture drawn at its own size at the top left of the control; on a
 // screen scaled up, each of its pixels becomes a sharp block. A click (press
-// and release of the left button over it) raises clicked().
+// and release of the left button over it) raises clicked(). The second press
+// of a double-click is a double-click, not a press: it raises nothing.
 class TImage : public TControl<QLabel>
 {
     Q_OBJECT
@@ -18,5 +19,10 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    bool m_pressed = false; // the left button went down over the picture
 };

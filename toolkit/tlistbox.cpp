@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QItemSelectionModel>
+#include <QMouseEvent>
 #include <QStyledItemDelegate>
 
 namespace {
@@ -35,6 +36,9 @@ TListBox::TListBox(QWidget *parent)
     setLayoutMode(QListView::Batched);
     setBatchSize(1000);
     setSelectionMode(QAbstractItemView::SingleSelection);
+    // Qt gives the focus for a press of any button; the left button's press
+    // gives it here (mousePressEvent), the others leave it where it is.
+    setFocusPolicy(Qt::TabFocus);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setItemDelegate(new FixedHeightDelegate(this));
     setTextElideMode(Qt::ElideNone);
@@ -64,6 +68,47 @@ void TListBox::setItemHeight(int pixels)
         return;
     m_itemHeight = pixels;
     scheduleDelayedItemsLayout();
+}
+
+QItemSelectionModel::SelectionFlags TListBox::selectionCommand(const QModelIndex &index, const QEvent *event) const
+{
+    QItemSelectionModel::SelectionFlags command = QListView::selectionCommand(index, event);
+    // Qt's single selection lets Ctrl take the selected item away.
+    if (selectionMode() == SingleSelection && index.isValid() && (command & QItemSelectionModel::Deselect))
+        command = (command & ~QItemSelectionModel::Deselect) | QItemSelectionModel::ClearAndSelect;
+    return command;
+}
+
+// Only the left button works the list; Qt's view selects with any of them.
+void TListBox::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        event->accept();
+        return;
+    }
+    if (!hasFocus())
+        setFocus(Qt::MouseFocusReason);
+    QListView::mousePressEvent(event);
+}
+
+void TListBox::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        event->accept();
+        return;
+    }
+    if (!hasFocus())
+        setFocus(Qt::MouseFocusReason);
+    QListView::mouseDoubleClickEvent(event);
+}
+
+void TListBox::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        event->accept();
+        return;
+    }
+    QListView::mouseReleaseEvent(event);
 }
 
 bool TListBox::selected(int index) const

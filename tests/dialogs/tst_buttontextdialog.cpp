@@ -98,6 +98,84 @@ private Q_SLOTS:
         QCOMPARE(bufferText(form1::textik), QByteArray("0123456789012345678"));
     }
 
+    // The first showing selects the whole text, so that typing replaces it;
+    // a later showing gives the field back as it was left.
+    void opensWithTheTextSelected()
+    {
+        start(QByteArray("Bixel :) "));
+        QString selected;
+        fromMenu(Form1->Tlatko1, Form4, [&] {
+            selected = Form4->Edit1->selectedText();
+            type(Form4->Edit1, QStringLiteral("Čau"));
+            Form4->Edit1->setCursorPosition(1);
+            QTest::mouseClick(Form4->Button2, Qt::LeftButton);
+        });
+        QCOMPARE(selected, QStringLiteral("Bixel :) "));
+        QCOMPARE(Form4->Edit1->text(), QStringLiteral("Čau"));
+
+        // Back to the field by Tab: all of it selected again.
+        int cursor = -1;
+        fromMenu(Form1->Tlatko1, Form4, [&] {
+            selected = Form4->Edit1->selectedText();
+            cursor = Form4->Edit1->cursorPosition();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); // from Storno round to the field
+            QCOMPARE(QApplication::focusWidget(), Form4->Edit1);
+            QCOMPARE(Form4->Edit1->selectedText(), QStringLiteral("Čau"));
+            pressKey(Form4, Qt::Key_Escape);
+        });
+        QCOMPARE(selected, QString()); // the focus went back to Storno
+        QCOMPARE(cursor, 1);
+    }
+
+    // An "OK" without any change writes back the bytes that were read: a
+    // line feed, which the field shows as a blank, stays a line feed.
+    void unchangedOkKeepsTheStoredBytes_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QByteArray>("written");
+        QTest::newRow("CR LF inside") << QByteArray("ab\r\ncd") << QByteArray("ab\r\n");
+        QTest::newRow("LF alone") << QByteArray("x\ny") << QByteArray("x\r\n");
+        QTest::newRow("no line break") << QByteArray("Bixel :) ") << QByteArray("Bixel :) ");
+        QTest::newRow("empty") << QByteArray("") << QByteArray("");
+    }
+    void unchangedOkKeepsTheStoredBytes()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QByteArray, written);
+        start(file);
+        const QByteArray read = bufferText(form4::textik2);
+        fromMenu(Form1->Tlatko1, Form4, [] { QTest::mouseClick(Form4->Button1, Qt::LeftButton); });
+        QCOMPARE(readAll("Data/sms2.txt"), written);
+        QCOMPARE(bufferText(form4::textik2), read);
+        QCOMPARE(bufferText(form1::textik), read);
+    }
+
+    // A changed text is stored as the field shows it.
+    void changedTextAfterALineFeed()
+    {
+        start(QByteArray("ab\r\ncd"));
+        fromMenu(Form1->Tlatko1, Form4, [] {
+            QCOMPARE(Form4->Edit1->text(), QStringLiteral("ab "));
+            Form4->Edit1->end(false);
+            type(Form4->Edit1, QStringLiteral("x"));
+            QTest::mouseClick(Form4->Button1, Qt::LeftButton);
+        });
+        QCOMPARE(readAll("Data/sms2.txt"), QByteArray("ab x"));
+    }
+
+    // A zero pasted into the field is stored as "?".
+    void zeroPastedIsStoredAsQuestionMark()
+    {
+        start(QByteArray("Bixel :) "));
+        fromMenu(Form1->Tlatko1, Form4, [] {
+            QGuiApplication::clipboard()->setText(QString::fromUtf16(u"a\0b", 3));
+            QTest::keyClick(Form4->Edit1, Qt::Key_V, Qt::ControlModifier);
+            QCOMPARE(Form4->Edit1->text(), QStringLiteral("a?b"));
+            QTest::mouseClick(Form4->Button1, Qt::LeftButton);
+        });
+        QCOMPARE(readAll("Data/sms2.txt"), QByteArray("a?b"));
+    }
+
     void stornoKeepsTheEditedText()
     {
         start(QByteArray("Bixel :) "));

@@ -1,5 +1,7 @@
 #include "dialogtest.h"
 
+#include <QClipboard>
+
 #include <QScreen>
 
 #include <climits>
@@ -120,6 +122,23 @@ private Q_SLOTS:
         // The field keeps the text as typed.
         QCOMPARE(Form3->Edit1->text(), text);
         QCOMPARE(checkedChoice(), 3);
+    }
+
+    // A zero pasted into the field becomes "?", as in every field.
+    void zeroPastedIntoTheField()
+    {
+        start(QByteArray("32766"));
+        QString shown;
+        fromMenu(Form1->Obmedzenie1, Form3, [&] {
+            QTest::mouseClick(Form3->RadioButton3, Qt::LeftButton);
+            QGuiApplication::clipboard()->setText(QString::fromUtf16(u"12\0" "3", 4));
+            Form3->Edit1->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(Form3->Edit1, Qt::Key_V, Qt::ControlModifier);
+            shown = Form3->Edit1->text();
+            QTest::mouseClick(Form3->Button1, Qt::LeftButton);
+        });
+        QCOMPARE(shown, QStringLiteral("12?3"));
+        QCOMPARE(readAll("Data/sms1.txt"), QByteArray("12"));
     }
 
     // The first two choices store their own value and leave the field

@@ -75,6 +75,7 @@ constexpr int kListLeft = 0;
 constexpr int kListTop = 64;
 constexpr int kListBorder = 2;
 constexpr int kListRowHeight = 13;
+constexpr QPoint kPasteButton(348, 39);
 constexpr QPoint kLimit160(36, 32);
 constexpr QPoint kLimitOk(180, 24);
 
@@ -233,6 +234,11 @@ private Q_SLOTS:
     void hostileFiles_data();
     void hostileFiles();
     void specialSettingFiles();
+    void zeroPastedIsSavedAsQuestionMark();
+    void pasteAfterASave();
+    void buttonTextTypedOverTheShownText();
+    void pictureDoubleClicked();
+    void listSelectsWithTheLeftButtonOnly();
 
 private:
     struct ToolRun
@@ -273,6 +279,7 @@ private:
     int waitForKeepers(int count) const;
     void endKeepers();
     void saveFailsAndGoesOn(Wid window);
+    Wid openSettingsDialog(Wid mainWindow, int item, const QString &name, QString *why) const;
 
     QString folder() const { return m_folder->path(); }
     QString dataFile(const QString &name) const { return m_folder->filePath(QStringLiteral("Data/") + name); }
@@ -1570,6 +1577,222 @@ void TestEndToEnd::specialSettingFiles()
         QCOMPARE(::lstat(QFile::encodeName(dataFile(name)).constData(), &st), 0);
         QVERIFY2(S_ISFIFO(st.st_mode), qPrintable(name));
     }
+}
+
+// --- the field, the picture and the list as the platform's controls ------
+
+// Opens the dialog of the menu "Nastavenie" that the item names (0
+// "Obmedzenie", 1 "Tlačítko") with the mouse; the dialog once it has the
+// focus, or 0 and the reason.
+Wid TestEndToEnd::openSettingsDialog(Wid mainWindow, int item, const QString &name, QString *why) const
+{
+    const QRect g = geometry(mainWindow);
+    const int menuBarHeight = g.height() - kClientHeight;
+    const WidList popupsBefore = viewableWindows(true);
+    if (!click(QPoint(g.x() + 30, g.y() + menuBarHeight / 2))) {
+        *why = QStringLiteral("xdotool cannot click");
+        return 0;
+    }
+    Wid popup = 0;
+    (void)QTest::qWaitFor([&] {
+        for (Wid id : viewableWindows(true)) {
+            if (!popupsBefore.contains(id))
+                popup = id;
+        }
+        return popup != 0;
+    }, kWaitMs);
+    if (!popup) {
+        *why = QStringLiteral("the menu did not open");
+        return 0;
+    }
+    const QRect p = geometry(popup);
+    if (!click(QPoint(p.x() + p.width() / 2, p.y() + p.height() * (2 * item + 1) / 4))) {
+        *why = QStringLiteral("xdotool cannot click");
+        return 0;
+    }
+    const WidList dialogs = waitForWindows(name, 1);
+    if (dialogs.size() != 1) {
+        *why = QStringLiteral("dialogs seen: ") + toString(dialogs);
+        return 0;
+    }
+    if (!waitForFocus(dialogs.first())) {
+        *why = QStringLiteral("the dialog never got the input focus");
+        return 0;
+    }
+    return dialogs.first();
+}
+
+// A zero pasted from another program is saved as "?": the message file
+// keeps the messages after it, and the next start lists them all.
+void TestEndToEnd::zeroPastedIsSavedAsQuestionMark()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty())
+        QSKIP("missing xclip: install the package xclip");
+    QString why;
+    const Wid window = openMainWindow(&why);
+    QVERIFY2(window, qPrintable(why));
+    const QByteArray withZero("ab\0cd", 5);
+    QVERIFY2(startClient(QStringLiteral("xclip"),
+                         {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-i"),
+                          QStringLiteral("-quiet")},
+                         withZero),
+             "xclip did not start");
+    QCOMPARE(waitForClipboard(QString::fromUtf8(withZero)), QString::fromUtf8(withZero));
+    QVERIFY(keys({QStringLiteral("ctrl+v")}));
+    QCOMPARE(waitForLength(window, 5), lengthText(5));
+    QVERIFY(keys({QStringLiteral("Return")}));
+    const QString messages = dataFile(QStringLiteral("sms.txt"));
+    QCOMPARE(waitForFile(messages, "ab?cd\r\n"), QByteArray("ab?cd\r\n"));
+    QVERIFY(type(QStringLiteral("x")));
+    QCOMPARE(waitForLength(window, 1), lengthText(1));
+    QVERIFY(keys({QStringLiteral("Return")}));
+    QCOMPARE(waitForFile(messages, "ab?cd\r\nx\r\n"), QByteArray("ab?cd\r\nx\r\n"));
+    QVERIFY(keys({QStringLiteral("Escape")}));
+    QVERIFY2(endedWithZero(m_programs.first(), &why), qPrintable(why));
+
+    const Wid again = openMainWindow(&why);
+    QVERIFY2(again, qPrintable(why));
+    QVERIFY(type(QStringLiteral("y")));
+    QCOMPARE(waitForLength(again, 1), lengthText(1));
+    QVERIFY(keys({QStringLiteral("Return")}));
+    QCOMPARE(waitForFile(messages, "ab?cd\r\nx\r\ny\r\n"), QByteArray("ab?cd\r\nx\r\ny\r\n"));
+}
+
+// Right after a save the field is wholly selected. With a picture on the
+// clipboard neither the field's paste keys nor "&Vlož" change anything. With
+// text on it, a click on "&Vlož" replaces the selected text: the field kept
+// its selection when the click took the focus. Each save (Alt+U) shows what
+// the field held.
+void TestEndToEnd::pasteAfterASave()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty())
+        QSKIP("missing xclip: install the package xclip");
+    QString why;
+    const Wid window = openMainWindow(&why);
+    QVERIFY2(window, qPrintable(why));
+    const QPoint origin = clientOrigin(window);
+    const QString messages = dataFile(QStringLiteral("sms.txt"));
+    QVERIFY(type(QStringLiteral("hello")));
+    QCOMPARE(waitForLength(window, 5), lengthText(5));
+    QVERIFY(keys({QStringLiteral("Return")}));
+    QCOMPARE(waitForFile(messages, "hello\r\n"), QByteArray("hello\r\n"));
+
+    // A 1 x 1 PNG, and no text.
+    const QByteArray png = QByteArray::fromHex("89504e470d0a1a0a0000000d4948445200000001000000010806000000"
+                                               "1f15c4890000000d49444154789c63000100000500010d0a2db40000000049454e44ae426082");
+    QVERIFY2(startClient(QStringLiteral("xclip"),
+                         {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"),
+                          QStringLiteral("image/png"), QStringLiteral("-i"), QStringLiteral("-quiet")},
+                         png),
+             "xclip did not start");
+    // xclip answers any request with its bytes; what it offers is the
+    // picture alone.
+    const QByteArray offered = pollFor(
+        [&] {
+            return tool(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"),
+                                                  QStringLiteral("clipboard"), QStringLiteral("-t"),
+                                                  QStringLiteral("TARGETS")},
+                        2000)
+                .out;
+        },
+        [](const QByteArray &targets) { return targets.contains("image/png") && !targets.contains("STRING"); });
+    QVERIFY2(offered.contains("image/png") && !offered.contains("STRING"), offered.constData());
+    QVERIFY(keys({QStringLiteral("ctrl+v"), QStringLiteral("shift+Insert")}));
+    QVERIFY(click(origin + kPasteButton));
+    QVERIFY(keys({QStringLiteral("alt+u")}));
+    QCOMPARE(waitForFile(messages, "hello\r\nhello\r\n"), QByteArray("hello\r\nhello\r\n"));
+
+    // The save put the text on the clipboard again.
+    QCOMPARE(waitForClipboard(QStringLiteral("hello")), QStringLiteral("hello"));
+    QVERIFY(click(origin + kPasteButton));
+    QVERIFY(keys({QStringLiteral("alt+u")}));
+    QCOMPARE(waitForFile(messages, "hello\r\nhello\r\nhello\r\n"), QByteArray("hello\r\nhello\r\nhello\r\n"));
+    QCOMPARE(lengthShown(window), lengthText(5));
+}
+
+// The button-text dialog opens with its text selected: what the user types
+// replaces it.
+void TestEndToEnd::buttonTextTypedOverTheShownText()
+{
+    QString why;
+    const Wid window = openMainWindow(&why);
+    QVERIFY2(window, qPrintable(why));
+    const Wid dialog = openSettingsDialog(window, 1, QStringLiteral("^Tla\u010D\u00EDtko$"), &why);
+    QVERIFY2(dialog, qPrintable(why));
+    QVERIFY(type(QStringLiteral("Hi")));
+    QVERIFY(keys({QStringLiteral("Return")}));
+    const QString buttonText = dataFile(QStringLiteral("sms2.txt"));
+    QCOMPARE(waitForFile(buttonText, "Hi"), QByteArray("Hi"));
+    QVERIFY2(waitForFocus(window), "the main window never got the input focus back");
+    QVERIFY(click(clientOrigin(window) + kPicture));
+    QCOMPARE(waitForLength(window, 2), lengthText(2));
+}
+
+// A double-click on the picture puts the button text in front once; two
+// clicks apart from each other put it twice.
+void TestEndToEnd::pictureDoubleClicked()
+{
+    QString why;
+    const Wid window = openMainWindow(&why);
+    QVERIFY2(window, qPrintable(why));
+    const QPoint origin = clientOrigin(window);
+    const QString messages = dataFile(QStringLiteral("sms.txt"));
+    const QPoint at = origin + kPicture;
+    const ToolRun twice = tool(QStringLiteral("xdotool"),
+                               {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                                QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
+                                QStringLiteral("--delay"), QStringLiteral("40"), QStringLiteral("1"),
+                                QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});
+    QVERIFY(twice.finished && twice.exitCode == 0);
+    QVERIFY(keys({QStringLiteral("Return")}));
+    QCOMPARE(waitForFile(messages, "Bixel :) \r\n"), QByteArray("Bixel :) \r\n"));
+
+    // Farther apart than a double-click allows.
+    QVERIFY(click(at + QPoint(-8, -8)));
+    QVERIFY(click(at + QPoint(8, 8)));
+    QVERIFY(keys({QStringLiteral("Return")}));
+    const QByteArray three = "Bixel :) \r\nBixel :) Bixel :) Bixel :) \r\n";
+    QCOMPARE(waitForFile(messages, three), three);
+}
+
+// Only the left button selects in the list: after a right and a middle
+// click on an item the delete button is still disarmed. Ctrl+click on the
+// selected item keeps it selected, so the delete button deletes it.
+void TestEndToEnd::listSelectsWithTheLeftButtonOnly()
+{
+    QVERIFY(QDir(folder()).mkdir(QStringLiteral("Data")));
+    const QString messages = dataFile(QStringLiteral("sms.txt"));
+    QVERIFY(writeFile(messages, "Prv\xe1\r\nDruh\xe1\r\n"));
+    QString why;
+    const Wid window = openMainWindow(&why);
+    QVERIFY2(window, qPrintable(why));
+    const QPoint origin = clientOrigin(window);
+    const QPoint second = origin + QPoint(kListLeft + 40, kListTop + kListBorder + kListRowHeight + kListRowHeight / 2);
+    auto clickWith = [&](const QStringList &how) {
+        const ToolRun run = tool(QStringLiteral("xdotool"),
+                                 QStringList{QStringLiteral("mousemove"), QString::number(second.x()),
+                                             QString::number(second.y())}
+                                     + how + QStringList{QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});
+        return run.finished && run.exitCode == 0;
+    };
+
+    QVERIFY(clickWith({QStringLiteral("click"), QStringLiteral("3")}));
+    QVERIFY(clickWith({QStringLiteral("click"), QStringLiteral("2")}));
+    QVERIFY(click(origin + kDeleteButton));
+    QVERIFY(click(origin + kField));
+    QVERIFY(keys({QStringLiteral("x")}));
+    QCOMPARE(waitForLength(window, 1), lengthText(1));
+    QCOMPARE(toString(windowsNamed(kConfirmName)), toString({}));
+
+    QVERIFY(click(second));
+    QVERIFY(clickWith({QStringLiteral("keydown"), QStringLiteral("ctrl"), QStringLiteral("click"),
+                       QStringLiteral("1"), QStringLiteral("keyup"), QStringLiteral("ctrl")}));
+    QVERIFY(click(origin + kDeleteButton));
+    const WidList confirm = waitForWindows(kConfirmName, 1);
+    QVERIFY2(confirm.size() == 1, qPrintable(QStringLiteral("confirmations seen: ") + toString(confirm)));
+    QVERIFY2(waitForFocus(confirm.first()), "the confirmation never got the input focus");
+    QVERIFY(keys({QStringLiteral("Return")}));
+    QCOMPARE(waitForFile(messages, "Prv\xe1\r\n"), QByteArray("Prv\xe1\r\n"));
 }
 
 QTEST_GUILESS_MAIN(TestEndToEnd)

@@ -1,6 +1,8 @@
 #include "mainwindowfixture.h"
 
 #include <QClipboard>
+#include <QImage>
+#include <QMouseEvent>
 #include <QSignalSpy>
 
 #include <cstring>
@@ -18,6 +20,32 @@ void setButtonText(const char *text)
 QString repeated(char c, int n)
 {
     return QString(n, QLatin1Char(c));
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// One event of the left button at a point of the widget, as the window
+// system delivers it.
+void leftButton(QWidget *w, QEvent::Type type, QPoint at)
+{
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, at, w->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+    QApplication::sendEvent(w, &event);
+}
+
+// Types the message and saves it with Enter: the field keeps it, wholly
+// selected, and the clipboard holds it.
+void typeAndSave(const QString &text)
+{
+    QTRY_COMPARE(QApplication::focusWidget(), Form1->Edit1);
+    QTest::keyClicks(Form1->Edit1, text);
+    QTest::keyClick(Form1->Edit1, Qt::Key_Return);
+    QCOMPARE(Form1->Edit1->selectedText(), text);
+    QCOMPARE(QGuiApplication::clipboard()->text(), text);
 }
 
 } // namespace
@@ -182,6 +210,78 @@ private Q_SLOTS:
         Form1->Button4Click(nullptr);
         QCOMPARE(changes.count(), 0);
         QCOMPARE(Form1->Edit1->text(), QStringLiteral("keep"));
+    }
+
+    // Right after a save, with a picture on the clipboard: neither "&Vlož"
+    // nor the field's own paste keys empty the field.
+    void pasteOfAPictureAfterASave_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("click on Vlož") << "click";
+        QTest::newRow("Ctrl+V") << "Ctrl+V";
+        QTest::newRow("Shift+Insert") << "Shift+Insert";
+    }
+    void pasteOfAPictureAfterASave()
+    {
+        QFETCH(QString, how);
+        typeAndSave(QStringLiteral("hello"));
+        QImage picture(8, 8, QImage::Format_RGB32);
+        picture.fill(Qt::blue);
+        QGuiApplication::clipboard()->setImage(picture);
+        QVERIFY(QGuiApplication::clipboard()->text().isEmpty());
+        if (how == u"click")
+            QTest::mouseClick(Form1->Button4, Qt::LeftButton);
+        else if (how == u"Ctrl+V")
+            QTest::keyClick(Form1->Edit1, Qt::Key_V, Qt::ControlModifier);
+        else
+            QTest::keyClick(Form1->Edit1, Qt::Key_Insert, Qt::ShiftModifier);
+        QCOMPARE(Form1->Edit1->text(), QStringLiteral("hello"));
+        QCOMPARE(Form1->Panel2->text(), QStringLiteral("5"));
+        QVERIFY(Form1->Button5->isEnabled());
+    }
+
+    // Right after a save a click on "&Vlož" replaces the selected text: the
+    // field kept its selection when the click took the focus.
+    void pasteButtonReplacesTheSavedText()
+    {
+        typeAndSave(QStringLiteral("hello"));
+        QTest::mouseClick(Form1->Button4, Qt::LeftButton);
+        QCOMPARE(QApplication::focusWidget(), Form1->Button4);
+        QCOMPARE(Form1->Edit1->text(), QStringLiteral("hello"));
+        QGuiApplication::clipboard()->setText(QStringLiteral("other"));
+        QTest::mouseClick(Form1->Button4, Qt::LeftButton);
+        QCOMPARE(Form1->Edit1->text(), QStringLiteral("helloother"));
+        QCOMPARE(Form1->Panel2->text(), QStringLiteral("10"));
+    }
+
+    // A zero pasted into the field is saved as "?": the message file keeps
+    // every message after it.
+    void zeroPastedIsSavedAsQuestionMark()
+    {
+        QGuiApplication::clipboard()->setText(QString::fromUtf16(u"ab\0cd", 5));
+        QTest::mouseClick(Form1->Button4, Qt::LeftButton);
+        QCOMPARE(Form1->Edit1->text(), QStringLiteral("ab?cd"));
+        Form1->Button5Click(nullptr);
+        QCOMPARE(readAll(QStringLiteral("Data/sms.txt")), QByteArray("ab?cd\r\n"));
+    }
+
+    // The second press of a double-click is a double-click, which the
+    // picture does not answer; two separate clicks count twice.
+    void pictureDoubleClickedAndClickedTwice()
+    {
+        setButtonText("Bixel :) ");
+        const QPoint at(10, 10);
+        leftButton(Form1->Image1, QEvent::MouseButtonPress, at);
+        leftButton(Form1->Image1, QEvent::MouseButtonRelease, at);
+        leftButton(Form1->Image1, QEvent::MouseButtonDblClick, at);
+        leftButton(Form1->Image1, QEvent::MouseButtonRelease, at);
+        QCOMPARE(Form1->Edit1->text(), QStringLiteral("Bixel :) "));
+
+        QTest::mouseClick(Form1->Image1, Qt::LeftButton, {}, at);
+        QCOMPARE(Form1->Edit1->text(), QStringLiteral("Bixel :) Bixel :) "));
+        // A release that no press on the picture began is no click.
+        leftButton(Form1->Image1, QEvent::MouseButtonRelease, at);
+        QCOMPARE(Form1->Panel2->text(), QStringLiteral("18"));
     }
 
     void acceleratorsPressTheirButtons()

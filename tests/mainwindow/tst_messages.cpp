@@ -287,6 +287,63 @@ private Q_SLOTS:
         QVERIFY(Form1->Button7->isEnabled());
     }
 
+    // Only the left button selects: a right or middle click on an item,
+    // single or double, neither selects it nor arms copy and delete.
+    void onlyTheLeftButtonSelects_data()
+    {
+        QTest::addColumn<int>("button");
+        QTest::newRow("right") << int(Qt::RightButton);
+        QTest::newRow("middle") << int(Qt::MiddleButton);
+    }
+    void onlyTheLeftButtonSelects()
+    {
+        QFETCH(int, button);
+        start(QByteArray("a\r\nb\r\n"));
+        QTRY_COMPARE(QApplication::focusWidget(), Form1->Edit1);
+        QWidget *view = Form1->ListBox1->viewport();
+        const QPoint second = Form1->ListBox1->visualRect(Form1->ListBox1->model()->index(1, 0)).center();
+        QTest::mouseClick(view, Qt::MouseButton(button), {}, second);
+        QTest::mouseDClick(view, Qt::MouseButton(button), {}, second);
+        // Nor does it take the focus: what is typed next goes to the field.
+        QCOMPARE(QApplication::focusWidget(), Form1->Edit1);
+        QCOMPARE(Form1->ListBox1->itemIndex(), -1);
+        QVERIFY(!Form1->Button3->isEnabled());
+        QVERIFY(!Form1->Button7->isEnabled());
+
+        // The left button gives the list the focus, and selects.
+        Form1->Edit1->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), Form1->Edit1);
+        QTest::mouseClick(view, Qt::LeftButton, {},
+                          Form1->ListBox1->visualRect(Form1->ListBox1->model()->index(0, 0)).center());
+        QCOMPARE(QApplication::focusWidget(), Form1->ListBox1);
+        QCOMPARE(Form1->ListBox1->itemIndex(), 0);
+        QTest::mouseClick(view, Qt::MouseButton(button), {}, second);
+        QTest::mouseDClick(view, Qt::MouseButton(button), {}, second);
+        QCOMPARE(Form1->ListBox1->itemIndex(), 0);
+    }
+
+    // One item stays selected: Ctrl+click or Ctrl+Space on the selected
+    // item keeps it, while copy and delete stay armed.
+    void ctrlKeepsTheSelection()
+    {
+        start(QByteArray("a\r\nb\r\n"));
+        QWidget *view = Form1->ListBox1->viewport();
+        auto centre = [](int row) {
+            return Form1->ListBox1->visualRect(Form1->ListBox1->model()->index(row, 0)).center();
+        };
+        select(1);
+        QTest::mouseClick(view, Qt::LeftButton, Qt::ControlModifier, centre(1));
+        QCOMPARE(Form1->ListBox1->itemIndex(), 1);
+        QTest::keyClick(Form1->ListBox1, Qt::Key_Space, Qt::ControlModifier);
+        QCOMPARE(Form1->ListBox1->itemIndex(), 1);
+        QVERIFY(Form1->Button3->isEnabled());
+        QVERIFY(Form1->Button7->isEnabled());
+        // Ctrl+click on another item selects that one alone.
+        QTest::mouseClick(view, Qt::LeftButton, Qt::ControlModifier, centre(0));
+        QCOMPARE(Form1->ListBox1->itemIndex(), 0);
+        QCOMPARE(Form1->ListBox1->selectionModel()->selectedRows().size(), 1);
+    }
+
     void confirmationRemembersItsFocus()
     {
         start(QByteArray("a\r\nb\r\nc\r\nd\r\n"));

@@ -83,6 +83,9 @@ private Q_SLOTS:
         QTest::newRow("emoji") << QStringLiteral("😀!") << QStringLiteral("?!");
         QTest::newRow("tab stays") << QStringLiteral("a\tb") << QStringLiteral("a\tb");
         QTest::newRow("empty") << QString() << QString();
+        // A zero would end the message file's list at the next start.
+        QTest::newRow("zero") << QString::fromUtf16(u"ab\0cd", 5) << QStringLiteral("ab?cd");
+        QTest::newRow("zeros, one ? each") << QString::fromUtf16(u"\0\0x\0", 4) << QStringLiteral("??x?");
     }
     void fieldText()
     {

@@ -7,6 +7,9 @@
 
 #include <QClipboard>
 #include <QFile>
+#include <QImage>
+#include <QInputMethodEvent>
+#include <QMimeData>
 #include <QLibraryInfo>
 #include <QMenu>
 #include <QHelpEvent>
@@ -227,6 +230,149 @@ private Q_SLOTS:
         w.edit->setFocus(Qt::FocusReason(reason));
         QTRY_VERIFY(w.edit->hasFocus());
         QCOMPARE(w.edit->selectedText(), selected ? QStringLiteral("hello") : QString());
+    }
+
+    // A zero would end the message file's list at the next start: it
+    // becomes "?" however it comes into the field.
+    void zeroNeverEnters_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::newRow("pasted") << "paste";
+        QTest::newRow("set by the program") << "setText";
+        QTest::newRow("composed") << "inputMethod";
+    }
+    void zeroNeverEnters()
+    {
+        QFETCH(QString, route);
+        const QString withZeros = QString::fromUtf16(u"ab\0cd\0\0", 7);
+        FieldWindow w;
+        QVERIFY(w.ready());
+        w.edit->setFocus();
+        QTRY_VERIFY(w.edit->hasFocus());
+        if (route == u"paste") {
+            QGuiApplication::clipboard()->setText(withZeros);
+            QCOMPARE(QGuiApplication::clipboard()->text(), withZeros);
+            w.edit->paste();
+        } else if (route == u"setText") {
+            w.edit->setText(withZeros);
+        } else {
+            QInputMethodEvent commit;
+            commit.setCommitString(withZeros);
+            QApplication::sendEvent(w.edit, &commit);
+        }
+        QCOMPARE(w.edit->text(), QStringLiteral("ab?cd??"));
+    }
+
+    // With no text on the clipboard a paste changes nothing, the selection
+    // included; with text it replaces the selection.
+    void pasteWithoutText_data()
+    {
+        QTest::addColumn<QString>("clipboard");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("expected");
+        for (const char *how : {"paste()", "Ctrl+V", "Shift+Insert"}) {
+            QTest::addRow("image, %s", how) << "image" << how << "hello";
+            QTest::addRow("nothing, %s", how) << "nothing" << how << "hello";
+            QTest::addRow("text, %s", how) << "text" << how << "bye";
+        }
+    }
+    void pasteWithoutText()
+    {
+        QFETCH(QString, clipboard);
+        QFETCH(QString, how);
+        QFETCH(QString, expected);
+        FieldWindow w;
+        QVERIFY(w.ready());
+        w.edit->setFocus();
+        QTRY_VERIFY(w.edit->hasFocus());
+        w.edit->setText(QStringLiteral("hello"));
+        w.edit->selectAll();
+        QClipboard *board = QGuiApplication::clipboard();
+        if (clipboard == u"image") {
+            QImage picture(8, 8, QImage::Format_RGB32);
+            picture.fill(Qt::red);
+            board->setImage(picture);
+            QVERIFY(board->mimeData()->hasImage());
+        } else if (clipboard == u"text") {
+            board->setText(QStringLiteral("bye"));
+        } else {
+            board->clear();
+        }
+        QCOMPARE(board->text().isEmpty(), clipboard != u"text");
+        QSignalSpy changes(w.edit, &QLineEdit::textChanged);
+        if (how == u"paste()")
+            w.edit->paste();
+        else if (how == u"Ctrl+V")
+            QTest::keyClick(w.edit, Qt::Key_V, Qt::ControlModifier);
+        else
+            QTest::keyClick(w.edit, Qt::Key_Insert, Qt::ShiftModifier);
+        QCOMPARE(w.edit->text(), expected);
+        QCOMPARE(changes.count(), expected == u"hello" ? 0 : 1);
+        if (expected == u"hello")
+            QCOMPARE(w.edit->selectedText(), QStringLiteral("hello"));
+    }
+
+    // The field keeps its selection while another control has the focus,
+    // so that a paste from a button replaces it.
+    void selectionOutlivesTheFocus_data()
+    {
+        QTest::addColumn<QString>("leave");
+        QTest::newRow("mouse click on a button") << "mouse";
+        QTest::newRow("tab") << "tab";
+        QTest::newRow("program") << "program";
+    }
+    void selectionOutlivesTheFocus()
+    {
+        QFETCH(QString, leave);
+        FieldWindow w;
+        QVERIFY(w.ready());
+        w.edit->setText(QStringLiteral("hello world"));
+        w.edit->setFocus();
+        QTRY_VERIFY(w.edit->hasFocus());
+        w.edit->setSelection(6, 5);
+        if (leave == u"mouse")
+            QTest::mouseClick(w.other, Qt::LeftButton);
+        else if (leave == u"tab")
+            QTest::keyClick(w.edit, Qt::Key_Tab);
+        else
+            w.other->setFocus();
+        QTRY_VERIFY(w.other->hasFocus());
+        QCOMPARE(w.edit->selectedText(), QStringLiteral("world"));
+        QGuiApplication::clipboard()->setText(QStringLiteral("there"));
+        w.edit->paste();
+        QCOMPARE(w.edit->text(), QStringLiteral("hello there"));
+    }
+
+    // Without the focus the kept selection is not drawn; with the focus
+    // back it is.
+    void keptSelectionIsHiddenWithoutFocus()
+    {
+        FieldWindow w;
+        QVERIFY(w.ready());
+        w.edit->setText(QStringLiteral("hello"));
+        w.edit->setFocus();
+        QTRY_VERIFY(w.edit->hasFocus());
+        w.edit->selectAll();
+        w.other->setFocus();
+        QTRY_VERIFY(w.other->hasFocus());
+        QVERIFY(w.edit->hasSelectedText());
+        const QImage hidden = w.edit->grab().toImage();
+        w.edit->deselect();
+        const QImage plain = w.edit->grab().toImage();
+        QCOMPARE(hidden, plain);
+
+        w.edit->selectAll();
+        w.edit->setFocus(Qt::ActiveWindowFocusReason);
+        QTRY_VERIFY(w.edit->hasFocus());
+        QCOMPARE(w.edit->selectedText(), QStringLiteral("hello"));
+        const QImage shown = w.edit->grab().toImage();
+        const QRgb highlight = w.edit->palette().color(QPalette::Active, QPalette::Highlight).rgb();
+        bool anyHighlight = false;
+        for (int y = 0; y < shown.height() && !anyHighlight; ++y) {
+            for (int x = 0; x < shown.width() && !anyHighlight; ++x)
+                anyHighlight = shown.pixel(x, y) == highlight;
+        }
+        QVERIFY(anyHighlight);
     }
 
     void hintFollowsItsOwnSwitch_data()

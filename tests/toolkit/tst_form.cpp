@@ -146,6 +146,36 @@ private Q_SLOTS:
         QVERIFY(!form->beta->isDefault());
     }
 
+    // A field that has the focus when its window is first shown selects its
+    // whole text. Coming back to the window, from another one or from
+    // being hidden, leaves the selection as it was.
+    void firstShowingSelectsTheField()
+    {
+        KeyForm other;
+        other.edit->setText(QStringLiteral("Bixel :) "));
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        QTRY_VERIFY(other.edit->hasFocus());
+        QCOMPARE(other.edit->selectedText(), QStringLiteral("Bixel :) "));
+
+        other.edit->setSelection(1, 2);
+        QWidget stranger;
+        stranger.show();
+        stranger.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&stranger));
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        QTRY_VERIFY(other.edit->hasFocus());
+        QCOMPARE(other.edit->selectedText(), QStringLiteral("ix"));
+
+        other.hide();
+        other.show();
+        TActivationKeeper::activate(&other);
+        QTRY_VERIFY(other.edit->hasFocus());
+        QCOMPARE(other.edit->selectedText(), QStringLiteral("ix"));
+    }
+
     void fixedSizeWithoutMaximize()
     {
         QCOMPARE(form->centralWidget()->size(), QSize(200, 120));
