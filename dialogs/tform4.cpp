@@ -15,8 +15,6 @@ ButtonText textik2 = {};
 using namespace form4;
 
 namespace {
-// The characters a button-text buffer holds before its terminating zero.
-constexpr int kButtonTextLength = int(sizeof(ButtonText)) - 1;
 
 // The buffer's text as the field shows it: a line feed (which only a file
 // edited by hand gives) as a blank.
@@ -36,7 +34,7 @@ void TForm4::createDesign()
 {
     setupUi(this);
     // The field takes no more than the buffer holds.
-    Edit1->setMaxLength(kButtonTextLength);
+    Edit1->setMaxLength(formats::kButtonTextMax);
     bind(Button1, &QPushButton::clicked, this, &TForm4::Button1Click);
     bind(Button2, &QPushButton::clicked, this, &TForm4::Button2Click);
 
@@ -50,7 +48,7 @@ void TForm4::Button1Click(TObject *Sender)
 {
     Q_UNUSED(Sender);
     if (Edit1->text() != fieldTextOf(textik2)) {
-        const QByteArray text = codepage::fromUnicode(Edit1->text()).left(kButtonTextLength);
+        const QByteArray text = codepage::fromUnicode(Edit1->text()).left(formats::kButtonTextMax);
         std::memset(textik2, 0, sizeof textik2);
         std::memcpy(textik2, text.constData(), size_t(text.size()));
     }
