@@ -93,24 +93,39 @@ QString toUnicode(QByteArrayView bytes)
     return text;
 }
 
+namespace {
+
+// The one encoder: the code-page byte of the character that starts at
+// text[i], or false where the code page has none. units is how much of the
+// text the character takes: 2 for a surrogate pair (no pair is in the code
+// page), else 1.
+bool encodeAt(QStringView text, qsizetype i, char *byte, int *units)
+{
+    const char16_t c = text[i].unicode();
+    *units = 1;
+    if (c < 0x80) {
+        *byte = char(c);
+        return true;
+    }
+    if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode())) {
+        *units = 2;
+        return false;
+    }
+    return encodeHigh(c, byte);
+}
+
+} // namespace
+
 QByteArray fromUnicode(QStringView text)
 {
     QByteArray bytes;
     bytes.reserve(text.size());
     const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = text[i].unicode();
-        if (c < 0x80) {
-            bytes.append(char(c));
-            continue;
-        }
-        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(text[i + 1].unicode())) {
-            ++i; // the pair is one character, and no pair is in the code page
-            bytes.append('?');
-            continue;
-        }
+    for (qsizetype i = 0; i < n;) {
         char b;
-        bytes.append(encodeHigh(c, &b) ? b : '?');
+        int units;
+        bytes.append(encodeAt(text, i, &b, &units) ? b : '?');
+        i += units;
     }
     return bytes;
 }
@@ -120,26 +135,24 @@ QString toFieldText(QStringView text)
     QString out;
     out.reserve(text.size());
     const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
+    for (qsizetype i = 0; i < n;) {
         const char16_t c = text[i].unicode();
-        if (c == u'\r') {
-            if (i + 1 < n && text[i + 1] == u'\n')
-                ++i;
+        if (c == u'\r' || c == u'\n') {
+            // A line break, CR LF as well, is one blank.
+            i += c == u'\r' && i + 1 < n && text[i + 1] == u'\n' ? 2 : 1;
             out.append(u' ');
-        } else if (c == u'\n') {
-            out.append(u' ');
-        } else if (c == 0) {
+            continue;
+        }
+        if (c == 0) {
             // A zero byte ends the message file's list when it is read.
             out.append(u'?');
-        } else if (c < 0x80) {
-            out.append(QChar(c));
-        } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(text[i + 1].unicode())) {
             ++i;
-            out.append(u'?');
-        } else {
-            char b;
-            out.append(encodeHigh(c, &b) ? QChar(c) : QChar(u'?'));
+            continue;
         }
+        char b;
+        int units;
+        out.append(encodeAt(text, i, &b, &units) ? QChar(c) : QChar(u'?'));
+        i += units;
     }
     return out;
 }
