@@ -32,6 +32,50 @@ public:
 
 } // namespace
 
+QPalette TApplication::standardPalette()
+{
+    const QColor face(239, 239, 239);
+    const QColor dark = face.darker(150);
+    const QColor mid = face.darker(130);
+    const QColor shadow = dark.darker(135);
+    const QColor greyText(190, 190, 190);
+    QColor placeholder(Qt::black);
+    placeholder.setAlpha(128);
+
+    QPalette p(Qt::black, face, face.lighter(150), dark, mid, Qt::black, Qt::white);
+    p.setColor(QPalette::Midlight, mid.lighter(110));
+    p.setColor(QPalette::Button, face);
+    p.setColor(QPalette::ButtonText, Qt::black);
+    p.setColor(QPalette::Shadow, shadow);
+    p.setColor(QPalette::Highlight, QColor(48, 140, 198));
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::BrightText, Qt::white);
+    p.setColor(QPalette::AlternateBase, face);
+    p.setColor(QPalette::ToolTipBase, QColor(255, 255, 220));
+    p.setColor(QPalette::ToolTipText, Qt::black);
+    p.setColor(QPalette::Link, QColor(0, 0, 255));
+    p.setColor(QPalette::LinkVisited, QColor(255, 0, 255));
+    p.setColor(QPalette::PlaceholderText, placeholder);
+    p.setColor(QPalette::Disabled, QPalette::Text, greyText);
+    p.setColor(QPalette::Disabled, QPalette::WindowText, greyText);
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, greyText);
+    p.setColor(QPalette::Disabled, QPalette::Base, face);
+    p.setColor(QPalette::Disabled, QPalette::Dark, QColor(209, 209, 209).darker(110));
+    p.setColor(QPalette::Disabled, QPalette::Shadow, shadow.lighter(150));
+    p.setColor(QPalette::Disabled, QPalette::Highlight, QColor(145, 145, 145));
+    // Every role of every group set here, so that nothing falls back on the
+    // desktop's palette, now or after a change of the desktop's theme.
+    for (int g = 0; g < QPalette::NColorGroups; ++g) {
+        const auto group = QPalette::ColorGroup(g);
+        for (int r = 0; r < QPalette::NColorRoles; ++r) {
+            const auto role = QPalette::ColorRole(r);
+            if (role != QPalette::NoRole)
+                p.setBrush(group, role, p.brush(group, role));
+        }
+    }
+    return p;
+}
+
 TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv)
 {
     Application = this;
@@ -39,6 +83,7 @@ TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv)
     // looking for a desktop's global menu would also cost start-up time.
     setAttribute(Qt::AA_DontUseNativeMenuBar);
     setStyle(new TStyle(style()->name()));
+    setPalette(standardPalette());
     setQuitOnLastWindowClosed(false);
     installEventFilter(this);
     connect(this, &QApplication::focusChanged, this, [](QWidget *, QWidget *now) {

@@ -23,6 +23,13 @@ public:
 
     void Initialize();
 
+    // The light colours the windows were designed against: a light grey
+    // face, white fields and lists, black text. The windows keep them under
+    // every desktop theme (a dark one would leave their black texts on dark
+    // grey); what else the theme sets, such as the double-click interval and
+    // the cursor blink, still applies.
+    static QPalette standardPalette();
+
     QString title() const { return m_title; }
     void setTitle(const QString &title);
 
