@@ -1,5 +1,6 @@
 #include "toolkit/tapplication.h"
 
+#include "toolkit/accessibility.h"
 #include "toolkit/clipboardhandover.h"
 #include "toolkit/tform.h"
 
@@ -9,6 +10,8 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProxyStyle>
+
+#include <cstdlib>
 
 TApplication *Application = nullptr;
 
@@ -76,7 +79,21 @@ QPalette TApplication::standardPalette()
     return p;
 }
 
-TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv)
+int &TApplication::beforeStart(int &argc)
+{
+    // Under the GTK platform theme Qt starts GTK to learn the desktop's
+    // settings. GTK then also prepares OpenGL for its own windows (it loads
+    // the whole Mesa driver) and its own accessibility bridge, though the
+    // program shows no GTK window: Qt's windows have Qt's accessibility
+    // bridge. Both are skipped, which takes about half of what the theme
+    // costs at start-up; the settings are read as before. Values that are
+    // set already stay.
+    ::setenv("GDK_GL", "disable", 0);
+    ::setenv("NO_AT_BRIDGE", "1", 0);
+    return argc;
+}
+
+TApplication::TApplication(int &argc, char **argv) : QApplication(beforeStart(argc), argv)
 {
     Application = this;
     // The menu bar belongs in the window, as the windows were designed;
@@ -84,6 +101,7 @@ TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv)
     setAttribute(Qt::AA_DontUseNativeMenuBar);
     setStyle(new TStyle(style()->name()));
     setPalette(standardPalette());
+    accessibility::install();
     setQuitOnLastWindowClosed(false);
     installEventFilter(this);
     connect(this, &QApplication::focusChanged, this, [](QWidget *, QWidget *now) {

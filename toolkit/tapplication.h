@@ -63,6 +63,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // What must be settled before Qt starts; gives back argc.
+    static int &beforeStart(int &argc);
+
     friend class TForm;
     void addForm(TForm *form);
     void removeForm(TForm *form);
