@@ -53,7 +53,7 @@ QPalette TApplication::standardPalette()
     p.setColor(QPalette::Highlight, QColor(48, 140, 198));
     p.setColor(QPalette::HighlightedText, Qt::white);
     p.setColor(QPalette::BrightText, Qt::white);
-    p.setColor(QPalette::AlternateBase, face);
+    p.setColor(QPalette::AlternateBase, QColor(247, 247, 247));
     p.setColor(QPalette::ToolTipBase, QColor(255, 255, 220));
     p.setColor(QPalette::ToolTipText, Qt::black);
     p.setColor(QPalette::Link, QColor(0, 0, 255));
