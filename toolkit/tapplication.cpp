@@ -82,12 +82,12 @@ QPalette TApplication::standardPalette()
 int &TApplication::beforeStart(int &argc)
 {
     // Under the GTK platform theme Qt starts GTK to learn the desktop's
-    // settings. GTK then also prepares OpenGL for its own windows (it loads
-    // the whole Mesa driver) and its own accessibility bridge, though the
-    // program shows no GTK window: Qt's windows have Qt's accessibility
-    // bridge. Both are skipped, which takes about half of what the theme
-    // costs at start-up; the settings are read as before. Values that are
-    // set already stay.
+    // settings. GTK then also prepares what only GTK's own windows use, and
+    // the program shows none: OpenGL (on an X server where no GTK program
+    // has run yet it probes the driver, loading the whole of Mesa, which
+    // takes longer than all the rest of the theme and about 55 MB) and GTK's
+    // accessibility bridge (Qt's windows have Qt's). Both are left out; the
+    // desktop's settings are read as before. Values set already stay.
     ::setenv("GDK_GL", "disable", 0);
     ::setenv("NO_AT_BRIDGE", "1", 0);
     return argc;
