@@ -79,6 +79,7 @@ private Q_SLOTS:
     void qtTurnsDark();
     void mainWindowStaysLight_data();
     void mainWindowStaysLight();
+    void limitDialogStaysLight();
     void aboutDialogKeepsItsBlack();
 
 private:
@@ -194,6 +195,35 @@ void TestDarkTheme::mainWindowStaysLight()
     QCOMPARE(name(commonest(part)), name(background));
     if (blackText)
         QVERIFY2(blackPixels(part) >= 4, "no black text on it");
+}
+
+// A dialog's field and face, and its radio buttons' black captions.
+void TestDarkTheme::limitDialogStaysLight()
+{
+    QString why;
+    QVERIFY2(startMainWindow(&why), qPrintable(why));
+    // "Nastavenie" > "Obmedzenie": Alt, then Down opens the first menu at its
+    // first item.
+    QVERIFY(m_x.keys({QStringLiteral("alt")}));
+    QVERIFY(m_x.keys({QStringLiteral("Down")}));
+    QVERIFY(m_x.keys({QStringLiteral("Return")}));
+    const Wid dialog = m_x.waitForWindow(QStringLiteral("^Obmedzenie$"));
+    QVERIFY2(dialog, "the limit dialog did not open");
+    const QRect g = m_x.geometry(dialog);
+    const QRect field(66, 72, 69, 17);      // inside the field, "350" at its left
+    const QRect choices(34, 24, 100, 17);   // "160 znakov"
+    const QRect face(152, 85, 57, 15);      // below "Storno"
+    QImage shot;
+    (void)QTest::qWaitFor([&] {
+        shot = m_x.grab(g);
+        return !shot.isNull() && blackPixels(shot.copy(field)) > 0;
+    }, kWaitMs);
+    QVERIFY(!shot.isNull());
+    QCOMPARE(name(commonest(shot.copy(field))), name(kWhite));
+    QVERIFY2(blackPixels(shot.copy(field)) >= 4, "no black text in the field");
+    QCOMPARE(name(commonest(shot.copy(choices))), name(kFace));
+    QVERIFY2(blackPixels(shot.copy(choices)) >= 4, "no black caption of \"160 znakov\"");
+    QCOMPARE(name(commonest(shot.copy(face))), name(kFace));
 }
 
 void TestDarkTheme::aboutDialogKeepsItsBlack()
