@@ -1,5 +1,6 @@
 #include "toolkit/tapplication.h"
 
+#include "toolkit/accessibility.h"
 #include "toolkit/clipboardhandover.h"
 #include "toolkit/tform.h"
 
@@ -9,6 +10,8 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProxyStyle>
+
+#include <cstdlib>
 
 TApplication *Application = nullptr;
 
@@ -32,13 +35,73 @@ public:
 
 } // namespace
 
-TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv)
+QPalette TApplication::standardPalette()
+{
+    const QColor face(239, 239, 239);
+    const QColor dark = face.darker(150);
+    const QColor mid = face.darker(130);
+    const QColor shadow = dark.darker(135);
+    const QColor greyText(190, 190, 190);
+    QColor placeholder(Qt::black);
+    placeholder.setAlpha(128);
+
+    QPalette p(Qt::black, face, face.lighter(150), dark, mid, Qt::black, Qt::white);
+    p.setColor(QPalette::Midlight, mid.lighter(110));
+    p.setColor(QPalette::Button, face);
+    p.setColor(QPalette::ButtonText, Qt::black);
+    p.setColor(QPalette::Shadow, shadow);
+    p.setColor(QPalette::Highlight, QColor(48, 140, 198));
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::BrightText, Qt::white);
+    p.setColor(QPalette::AlternateBase, QColor(247, 247, 247));
+    p.setColor(QPalette::ToolTipBase, QColor(255, 255, 220));
+    p.setColor(QPalette::ToolTipText, Qt::black);
+    p.setColor(QPalette::Link, QColor(0, 0, 255));
+    p.setColor(QPalette::LinkVisited, QColor(255, 0, 255));
+    p.setColor(QPalette::PlaceholderText, placeholder);
+    p.setColor(QPalette::Disabled, QPalette::Text, greyText);
+    p.setColor(QPalette::Disabled, QPalette::WindowText, greyText);
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, greyText);
+    p.setColor(QPalette::Disabled, QPalette::Base, face);
+    p.setColor(QPalette::Disabled, QPalette::Dark, QColor(209, 209, 209).darker(110));
+    p.setColor(QPalette::Disabled, QPalette::Shadow, shadow.lighter(150));
+    p.setColor(QPalette::Disabled, QPalette::Highlight, QColor(145, 145, 145));
+    // Every role of every group set here, so that nothing falls back on the
+    // desktop's palette, now or after a change of the desktop's theme.
+    for (int g = 0; g < QPalette::NColorGroups; ++g) {
+        const auto group = QPalette::ColorGroup(g);
+        for (int r = 0; r < QPalette::NColorRoles; ++r) {
+            const auto role = QPalette::ColorRole(r);
+            if (role != QPalette::NoRole)
+                p.setBrush(group, role, p.brush(group, role));
+        }
+    }
+    return p;
+}
+
+int &TApplication::beforeStart(int &argc)
+{
+    // Under the GTK platform theme Qt starts GTK to learn the desktop's
+    // settings. GTK then also prepares what only GTK's own windows use, and
+    // the program shows none: OpenGL (on an X server where no GTK program
+    // has run yet it probes the driver, loading the whole of Mesa, which
+    // takes longer than all the rest of the theme and about 55 MB) and GTK's
+    // accessibility bridge (Qt's windows have Qt's). Both are left out; the
+    // desktop's settings are read as before. Values set already stay.
+    ::setenv("GDK_GL", "disable", 0);
+    ::setenv("NO_AT_BRIDGE", "1", 0);
+    return argc;
+}
+
+TApplication::TApplication(int &argc, char **argv) : QApplication(beforeStart(argc), argv)
 {
     Application = this;
     // The menu bar belongs in the window, as the windows were designed;
     // looking for a desktop's global menu would also cost start-up time.
     setAttribute(Qt::AA_DontUseNativeMenuBar);
     setStyle(new TStyle(style()->name()));
+    setPalette(standardPalette());
+    accessibility::install();
     setQuitOnLastWindowClosed(false);
     installEventFilter(this);
     connect(this, &QApplication::focusChanged, this, [](QWidget *, QWidget *now) {

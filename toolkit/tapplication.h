@@ -33,6 +33,13 @@ public:
     // when empty.
     void setClipboardKeeper(const QString &executableName) { m_clipboardKeeper = executableName; }
 
+    // The light colours the windows were designed against: a light grey
+    // face, white fields and lists, black text. The windows keep them under
+    // every desktop theme (a dark one would leave their black texts on dark
+    // grey); what else the theme sets, such as the double-click interval and
+    // the cursor blink, still applies.
+    static QPalette standardPalette();
+
     QString title() const { return m_title; }
     void setTitle(const QString &title);
 
@@ -66,6 +73,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // What must be settled before Qt starts; gives back argc.
+    static int &beforeStart(int &argc);
+
     friend class TForm;
     void addForm(TForm *form);
     void removeForm(TForm *form);

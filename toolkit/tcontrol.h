@@ -10,7 +10,8 @@
 // What every control adds to the Qt widget beneath it, set from the window
 // designs (resources/*.ui):
 // - a hint that is shown as the tooltip only while the control's own
-//   showHint switch is on (also while the control is disabled);
+//   showHint switch is on (also while the control is disabled), and is the
+//   control's description for screen readers once it has been shown;
 // - a design font: face, pixel height, style and colour.
 template <class Base>
 class TControl : public Base
@@ -64,7 +65,16 @@ public:
     }
 
 private:
-    void updateToolTip() { this->setToolTip(m_showHint ? m_hint : QString()); }
+    void updateToolTip()
+    {
+        this->setToolTip(m_showHint ? m_hint : QString());
+        // A screen reader reads the hint as the control's description, also
+        // while the tooltip is off (a disabled save button still says what
+        // it would do). A hint that is never shown (the main window's) is
+        // no description.
+        if (m_showHint && this->accessibleDescription() != m_hint)
+            this->setAccessibleDescription(m_hint);
+    }
 
     void applyFont()
     {

@@ -3,6 +3,7 @@
 #include "toolkit/tcontrol.h"
 
 #include <QLabel>
+#include <QMetaMethod>
 
 // A picture drawn at its own size at the top left of the control; on a
 // screen scaled up, each of its pixels becomes a sharp block. A click (press
@@ -13,6 +14,10 @@ class TImage : public TControl<QLabel>
     Q_OBJECT
 public:
     explicit TImage(QWidget *parent = nullptr);
+
+    // Whether a click on the picture does something (a screen reader then
+    // calls it a button).
+    bool isClickable() const { return isSignalConnected(QMetaMethod::fromSignal(&TImage::clicked)); }
 
 Q_SIGNALS:
     void clicked();

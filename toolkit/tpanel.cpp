@@ -1,5 +1,6 @@
 #include "toolkit/tpanel.h"
 
+#include <QAccessible>
 #include <QMetaMethod>
 #include <QMouseEvent>
 #include <QPainter>
@@ -19,7 +20,15 @@ void TPanel::setText(const QString &text)
 {
     if (text == QLabel::text())
         return;
+    const QString old = QLabel::text();
     QLabel::setText(text);
+    // A panel with a name of its own (the length, the clock) tells a
+    // listening screen reader of its new text; QLabel tells only of a new
+    // name.
+    if (QAccessible::isActive() && !accessibleName().isEmpty()) {
+        QAccessibleTextUpdateEvent event(this, 0, old, text);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void TPanel::setBevelLowered(bool lowered)

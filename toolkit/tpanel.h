@@ -3,6 +3,7 @@
 #include "toolkit/tcontrol.h"
 
 #include <QLabel>
+#include <QMetaMethod>
 
 // A panel: its caption centred inside a bevel one pixel wide, lowered or
 // none. Setting the caption it already shows does nothing. A "&" in the
@@ -19,6 +20,10 @@ public:
     explicit TPanel(QWidget *parent = nullptr);
 
     void setText(const QString &text);
+
+    // Whether a click on the panel does something (a screen reader then
+    // calls it a button).
+    bool isClickable() const { return isSignalConnected(QMetaMethod::fromSignal(&TPanel::clicked)); }
     void setBevelLowered(bool lowered);
 
     // The panel's background, the window's own colour unless set.

@@ -13,6 +13,12 @@ POCITKO_TEST_PACKAGES=(
   libxcb-damage0-dev
   clang libclang-rt-14-dev desktop-file-utils
 )
+# The desktop tests: Qt's GTK platform theme, a private D-Bus session with
+# its accessibility bus, GLib's launcher of desktop entries, and AppStream's
+# validator.
+POCITKO_TEST_PACKAGES+=(
+  qt6-gtk-platformtheme dbus-daemon at-spi2-core libglib2.0-bin appstream
+)
 
 pocitko_missing_packages() {
   local p

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs the built program into an empty folder, as `cmake --install` and
+# the Debian package do, and checks what desktops find there: the desktop
+# entry with the AppStream metainfo beside it (appstreamcli validate-tree),
+# and the icon at 32, 64 and 128 pixels.
+#
+#   install_tree.sh BUILD_DIR
+set -euo pipefail
+build=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+check_tree() { # root-of-/usr
+    local usr=$1 f
+    for f in bin/pocitko bin/pocitko-clipboard share/applications/pocitko.desktop \
+        share/metainfo/com.example.pocitko.metainfo.xml share/icons/hicolor/32x32/apps/pocitko.xpm \
+        share/icons/hicolor/64x64/apps/pocitko.png share/icons/hicolor/128x128/apps/pocitko.png; do
+        [[ -f $usr/$f ]] || fail "$f is not installed"
+    done
+}
+
+# cmake --install
+cmake --install "$build" --prefix "$work/root/usr" >/dev/null
+check_tree "$work/root/usr"
+appstreamcli validate-tree --no-net "$work/root" || fail "appstreamcli validate-tree"
+
+# The Debian package
+cpack --config "$build/CPackConfig.cmake" -B "$work/deb" >/dev/null || fail "cpack did not make the package"
+deb=$(find "$work/deb" -maxdepth 1 -name '*.deb' | head -n 1)
+[[ -n $deb ]] || fail "no .deb made"
+dpkg-deb -x "$deb" "$work/unpacked"
+check_tree "$work/unpacked/usr"
+appstreamcli validate-tree --no-net "$work/unpacked" || fail "appstreamcli validate-tree in the package"
+echo "1 passed, 0 failed"

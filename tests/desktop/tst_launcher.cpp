@@ -1,0 +1,221 @@
+// The desktop entry (resources/pocitko.desktop) as a desktop starts it: the
+// test launches the entry with GLib's launcher (gio launch, which parses
+// the entry's Exec line as GNOME does), under its own Xvfb, with the built
+// program first on PATH, and looks where the program made its Data. Started
+// from a shell the program keeps using ./Data of the folder it runs in.
+
+#include "xsession.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <csignal>
+#include <sys/types.h>
+
+using namespace desktoptest;
+
+namespace {
+
+const QString kMainWindow = QStringLiteral("^Počítko 7\\.1w \\(SMS\\): 0$");
+
+// The first run's files, as the program writes them.
+bool holdsDefaults(const QString &data)
+{
+    QFile limit(data + QStringLiteral("/sms1.txt"));
+    QFile text(data + QStringLiteral("/sms2.txt"));
+    return QFileInfo(data + QStringLiteral("/sms.txt")).isFile() && limit.open(QIODevice::ReadOnly)
+        && limit.readAll() == "32766" && text.open(QIODevice::ReadOnly) && text.readAll() == "Bixel :) ";
+}
+
+} // namespace
+
+class TestLauncher : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanup();
+
+    void fromTheMenu_data();
+    void fromTheMenu();
+    void fromTheMenuKeepsTheData();
+    void fromAShell();
+    void folderThatCannotBeMade();
+
+private:
+    // Launches the entry in the environment, from the folder; gives whether
+    // gio launched it.
+    bool launch(const QProcessEnvironment &env, const QString &from);
+    // Waits for the program's main window and ends the program by its pid.
+    bool waitAndEnd(const QProcessEnvironment &env);
+    QProcessEnvironment environment() const;
+
+    XSession m_x;
+    std::unique_ptr<QTemporaryDir> m_root;
+};
+
+void TestLauncher::initTestCase()
+{
+    QVERIFY2(QFileInfo(QStringLiteral(POCITKO_BINARY)).isExecutable(), POCITKO_BINARY " is not built");
+    QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("gio")).isEmpty(),
+             "gio, GLib's launcher, is missing (package libglib2.0-bin)");
+    QString why;
+    QVERIFY2(m_x.start(&why), qPrintable(why));
+}
+
+void TestLauncher::cleanup()
+{
+    m_x.endPrograms();
+    // What the launcher started is no child of the test's: a program left
+    // running by a failed test is ended by its window's pid.
+    for (const Wid window : m_x.windowsNamed(QStringLiteral("^Počítko"))) {
+        const ToolRun run = m_x.tool(QStringLiteral("xdotool"),
+                                     {QStringLiteral("getwindowpid"), QString::number(window)});
+        const pid_t pid = pid_t(run.out.trimmed().toInt());
+        if (pid > 1)
+            ::kill(pid, SIGTERM);
+    }
+    (void)QTest::qWaitFor([&] { return m_x.windowsNamed(QStringLiteral("^Počítko")).isEmpty(); }, kWaitMs);
+    m_root.reset();
+}
+
+// A home, a folder to start from and the built program first on PATH; no
+// XDG_DATA_HOME unless the test sets one.
+QProcessEnvironment TestLauncher::environment() const
+{
+    QProcessEnvironment env = m_x.environment();
+    env.insert(QStringLiteral("HOME"), m_root->filePath(QStringLiteral("home")));
+    env.insert(QStringLiteral("PATH"), QFileInfo(QStringLiteral(POCITKO_BINARY)).absolutePath() + u':'
+                                           + env.value(QStringLiteral("PATH")));
+    return env;
+}
+
+bool TestLauncher::launch(const QProcessEnvironment &env, const QString &from)
+{
+    const ToolRun run = m_x.tool(QStringLiteral("gio"), {QStringLiteral("launch"), QStringLiteral(DESKTOP_ENTRY)},
+                                 env, from);
+    return run.finished && run.exitCode == 0;
+}
+
+bool TestLauncher::waitAndEnd(const QProcessEnvironment &env)
+{
+    const Wid window = m_x.waitForWindow(kMainWindow);
+    if (!window)
+        return false;
+    const ToolRun run = m_x.tool(QStringLiteral("xdotool"), {QStringLiteral("getwindowpid"), QString::number(window)},
+                                 env);
+    const pid_t pid = pid_t(run.out.trimmed().toInt());
+    if (pid <= 1)
+        return false;
+    ::kill(pid, SIGTERM);
+    return QTest::qWaitFor([&] { return m_x.windowsNamed(kMainWindow).isEmpty(); }, kWaitMs);
+}
+
+void TestLauncher::fromTheMenu_data()
+{
+    QTest::addColumn<bool>("setDataHome");
+    QTest::addColumn<QString>("dataHome"); // under the test's folder, unless relative
+    QTest::addColumn<QString>("expected"); // the data folder, under the test's folder
+
+    QTest::newRow("XDG_DATA_HOME, missing") << true << "xdg/data" << "xdg/data/pocitko/Data";
+    QTest::newRow("XDG_DATA_HOME unset") << false << "" << "home/.local/share/pocitko/Data";
+    QTest::newRow("XDG_DATA_HOME empty") << true << "" << "home/.local/share/pocitko/Data";
+    // A relative path is no valid XDG_DATA_HOME: it is ignored.
+    QTest::newRow("XDG_DATA_HOME relative") << true << "relative/data" << "home/.local/share/pocitko/Data";
+    QTest::newRow("XDG_DATA_HOME of shell characters")
+        << true << "it's a \"data\" $HOME; `x` & * ~" << "it's a \"data\" $HOME; `x` & * ~/pocitko/Data";
+}
+
+void TestLauncher::fromTheMenu()
+{
+    QFETCH(bool, setDataHome);
+    QFETCH(QString, dataHome);
+    QFETCH(QString, expected);
+
+    m_root = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_root->isValid());
+    const QString from = m_root->filePath(QStringLiteral("from"));
+    QVERIFY(QDir().mkpath(from));
+    QProcessEnvironment env = environment();
+    if (setDataHome) {
+        const bool absolute = !dataHome.isEmpty() && !dataHome.startsWith(QLatin1String("relative"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), absolute ? m_root->filePath(dataHome) : dataHome);
+    }
+
+    QVERIFY2(launch(env, from), "gio did not launch the entry");
+    const QString data = m_root->filePath(expected);
+    QVERIFY2(QTest::qWaitFor([&] { return holdsDefaults(data); }, kWaitMs),
+             qPrintable(QStringLiteral("no Data with the first run's files in ") + data));
+    QVERIFY(waitAndEnd(env));
+    // The private data folder, and nothing where the launcher was started.
+    QCOMPARE(QFileInfo(QFileInfo(data).absolutePath()).permissions() & QFile::ReadOther, QFileDevice::Permissions());
+    QCOMPARE(QDir(from).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+    QVERIFY(!QFileInfo::exists(m_root->filePath(QStringLiteral("home/Data"))));
+}
+
+// A second start finds the messages of the first where it left them.
+void TestLauncher::fromTheMenuKeepsTheData()
+{
+    m_root = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_root->isValid());
+    const QString data = m_root->filePath(QStringLiteral("home/.local/share/pocitko/Data"));
+    QVERIFY(QDir().mkpath(data));
+    QFile messages(data + QStringLiteral("/sms.txt"));
+    QVERIFY(messages.open(QIODevice::WriteOnly));
+    QVERIFY(messages.write("Ahoj\r\n") == 6);
+    messages.close();
+    const QProcessEnvironment env = environment();
+    QVERIFY(launch(env, m_root->path()));
+    // One message in the list: "Všetky" is enabled, which the caption does
+    // not show; the file is left as it was and the defaults are added.
+    QVERIFY(QTest::qWaitFor([&] { return holdsDefaults(data); }, kWaitMs));
+    QVERIFY(waitAndEnd(env));
+    QVERIFY(messages.open(QIODevice::ReadOnly));
+    QCOMPARE(messages.readAll(), QByteArray("Ahoj\r\n"));
+}
+
+// From a shell, the program reads no XDG_DATA_HOME: ./Data as always.
+void TestLauncher::fromAShell()
+{
+    m_root = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_root->isValid());
+    const QString from = m_root->filePath(QStringLiteral("from"));
+    QVERIFY(QDir().mkpath(from));
+    QProcessEnvironment env = environment();
+    env.insert(QStringLiteral("XDG_DATA_HOME"), m_root->filePath(QStringLiteral("xdg")));
+    QVERIFY(m_x.startProgram(QStringLiteral(POCITKO_BINARY), {}, from, env));
+    QVERIFY(QTest::qWaitFor([&] { return holdsDefaults(from + QStringLiteral("/Data")); }, kWaitMs));
+    QVERIFY(m_x.waitForWindow(kMainWindow));
+    QVERIFY(!QFileInfo::exists(m_root->filePath(QStringLiteral("xdg"))));
+    QVERIFY(!QFileInfo::exists(m_root->filePath(QStringLiteral("home"))));
+}
+
+// XDG_DATA_HOME is a file: the folder cannot be made, and the program does
+// not start (rather than keep its data where it was launched from).
+void TestLauncher::folderThatCannotBeMade()
+{
+    m_root = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_root->isValid());
+    QFile file(m_root->filePath(QStringLiteral("file")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString from = m_root->filePath(QStringLiteral("from"));
+    QVERIFY(QDir().mkpath(from));
+    QProcessEnvironment env = environment();
+    env.insert(QStringLiteral("XDG_DATA_HOME"), file.fileName());
+    // The command starts and ends at once; a second launch of a program
+    // that does start is the mark that the first had its time.
+    QVERIFY(launch(env, from));
+    QProcessEnvironment good = environment();
+    good.insert(QStringLiteral("XDG_DATA_HOME"), m_root->filePath(QStringLiteral("good")));
+    QVERIFY(launch(good, from));
+    QVERIFY(waitAndEnd(good));
+    QCOMPARE(QDir(from).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+    QVERIFY(!QFileInfo::exists(m_root->filePath(QStringLiteral("home"))));
+    QVERIFY(QFileInfo(m_root->filePath(QStringLiteral("file"))).isFile());
+}
+
+QTEST_GUILESS_MAIN(TestLauncher)
+#include "tst_launcher.moc"

@@ -1,0 +1,182 @@
+// The program's application object under a dark desktop theme (Qt's GTK
+// platform theme, GTK's dark Adwaita) and with a user's own GTK settings:
+// the windows keep their light colours, and every setting of the user's
+// that Qt takes from the theme still holds. Runs in-process on an X server
+// of its own, which main() starts before the application object, as Qt
+// needs a display to load the theme.
+
+#include "dialogs/tform5.h"
+#include "dialogs/tform6.h"
+#include "mainwindow/tform1.h"
+#include "../mainwindow/mainwindowfixture.h"
+
+#include <QStyle>
+#include <QStyleHints>
+#include <QTest>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// What the user set in ~/.config/gtk-3.0/settings.ini, each unlike GTK's
+// and Qt's defaults (400 ms, 1200 ms, 8 pixels).
+constexpr int kDoubleClickMs = 777;
+constexpr int kBlinkMs = 1500;
+constexpr int kDragPixels = 13;
+
+} // namespace
+
+class TestThemeSettings : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void themeIsTheUsers()
+    {
+        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        QCOMPARE(QGuiApplication::styleHints()->mouseDoubleClickInterval(), kDoubleClickMs);
+        QCOMPARE(QGuiApplication::styleHints()->cursorFlashTime(), kBlinkMs);
+        QCOMPARE(QGuiApplication::styleHints()->startDragDistance(), kDragPixels);
+        // GTK 3 has no tooltip delay of its own: the style's stays.
+        QCOMPARE(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 700);
+    }
+
+    void applicationPaletteIsLight()
+    {
+        const QPalette light = TApplication::standardPalette();
+        const QPalette p = QApplication::palette();
+        for (int g = 0; g < QPalette::NColorGroups; ++g) {
+            for (int r = 0; r < QPalette::NColorRoles; ++r) {
+                const auto group = QPalette::ColorGroup(g);
+                const auto role = QPalette::ColorRole(r);
+                if (role == QPalette::NoRole)
+                    continue;
+                QVERIFY2(p.color(group, role) == light.color(group, role),
+                         qPrintable(QStringLiteral("group %1 role %2: %3, not %4")
+                                        .arg(g)
+                                        .arg(r)
+                                        .arg(p.color(group, role).name(QColor::HexArgb),
+                                             light.color(group, role).name(QColor::HexArgb))));
+            }
+        }
+    }
+
+    void windowsAreLight()
+    {
+        MainWindowFixture f;
+        f.create();
+        QCOMPARE(Form1->palette().color(QPalette::Window), QColor(239, 239, 239));
+        QCOMPARE(Form1->Edit1->palette().color(QPalette::Base), QColor(Qt::white));
+        QCOMPARE(Form1->Edit1->palette().color(QPalette::Text), QColor(Qt::black));
+        QCOMPARE(Form1->ListBox1->palette().color(QPalette::Base), QColor(Qt::white));
+        QCOMPARE(Form1->ListBox1->palette().color(QPalette::Text), QColor(Qt::black));
+        QCOMPARE(Form1->Panel2->palette().color(QPalette::Window), QColor(239, 239, 239));
+        QCOMPARE(Form1->Panel2->palette().color(QPalette::WindowText), QColor(Qt::black));
+        QCOMPARE(Form1->Button5->palette().color(QPalette::ButtonText), QColor(Qt::black));
+        QCOMPARE(Form1->Button5->palette().color(QPalette::Button), QColor(239, 239, 239));
+        // The about dialogs keep their own black.
+        QCOMPARE(Form5->palette().color(QPalette::Window), QColor(Qt::black));
+        QCOMPARE(Form6->palette().color(QPalette::Window), QColor(Qt::black));
+        QCOMPARE(Form6->Panel1->palette().color(QPalette::WindowText), QColor(Qt::black));
+    }
+};
+
+namespace {
+
+pid_t xvfb = 0;
+
+// Starts Xvfb on a free display and sets DISPLAY; false when it does not.
+bool startXvfb()
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return false;
+    xvfb = fork();
+    if (xvfb < 0)
+        return false;
+    if (xvfb == 0) {
+        close(fds[0]);
+        const int null = open("/dev/null", O_WRONLY);
+        if (null >= 0)
+            dup2(null, 2);
+        const std::string fd = std::to_string(fds[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+               "-noreset", static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    char c;
+    ssize_t n;
+    while ((n = read(fds[0], &c, 1)) == 1 || (n < 0 && errno == EINTR)) {
+        if (n == 1) {
+            if (c == '\n')
+                break;
+            number += c;
+        }
+    }
+    close(fds[0]);
+    if (number.empty())
+        return false;
+    setenv("DISPLAY", (":" + number).c_str(), 1);
+    return true;
+}
+
+void stopXvfb()
+{
+    if (xvfb > 0) {
+        kill(xvfb, SIGTERM);
+        waitpid(xvfb, nullptr, 0);
+    }
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QTemporaryDir home;
+    if (!home.isValid() || !startXvfb()) {
+        std::fprintf(stderr, "FAIL: no temporary folder, or Xvfb did not start (package xvfb)\n");
+        stopXvfb();
+        return 1;
+    }
+    QDir(home.path()).mkpath(QStringLiteral("config/gtk-3.0"));
+    QDir(home.path()).mkpath(QStringLiteral("runtime"));
+    QFile::setPermissions(home.filePath(QStringLiteral("runtime")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile ini(home.filePath(QStringLiteral("config/gtk-3.0/settings.ini")));
+    if (!ini.open(QIODevice::WriteOnly)
+        || ini.write(QStringLiteral("[Settings]\ngtk-double-click-time=%1\ngtk-cursor-blink=true\n"
+                                    "gtk-cursor-blink-time=%2\ngtk-dnd-drag-threshold=%3\n")
+                         .arg(kDoubleClickMs)
+                         .arg(kBlinkMs)
+                         .arg(kDragPixels)
+                         .toUtf8())
+            < 0) {
+        std::fprintf(stderr, "FAIL: cannot write the GTK settings\n");
+        stopXvfb();
+        return 1;
+    }
+    ini.close();
+    setenv("XDG_CONFIG_HOME", qPrintable(home.filePath(QStringLiteral("config"))), 1);
+    setenv("XDG_RUNTIME_DIR", qPrintable(home.filePath(QStringLiteral("runtime"))), 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    setenv("QT_QPA_PLATFORMTHEME", "gtk3", 1);
+    setenv("GTK_THEME", "Adwaita:dark", 1);
+    int status;
+    {
+        TApplication app(argc, argv);
+        TestThemeSettings tc;
+        QTEST_SET_MAIN_SOURCE_PATH
+        status = QTest::qExec(&tc, argc, argv);
+    }
+    stopXvfb();
+    return status;
+}
+
+#include "tst_themesettings.moc"
