@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../common/files.h"
 #include "../common/modal.h"
 #include "../mainwindow/mainwindowfixture.h"
 
@@ -9,12 +10,6 @@
 #include <functional>
 
 namespace dialogtest {
-
-inline QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
 
 // Types text as a keyboard would: one key per character.
 inline void type(QWidget *w, const QString &text)

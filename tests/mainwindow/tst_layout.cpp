@@ -1,4 +1,5 @@
 #include "mainwindowfixture.h"
+#include "../common/files.h"
 
 #include <QFontInfo>
 #include <QMenu>
@@ -19,7 +20,7 @@ private Q_SLOTS:
     {
         // One message, so the delete-all button is enabled as designed.
         fixture.reset(new MainWindowFixture);
-        fixture->writeData(QStringLiteral("sms.txt"), "one\r\n");
+        writeData(QStringLiteral("sms.txt"), "one\r\n");
         fixture->create();
         QVERIFY(Form1);
     }

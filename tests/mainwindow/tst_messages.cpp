@@ -1,4 +1,5 @@
 #include "mainwindowfixture.h"
+#include "../common/files.h"
 #include "../common/modal.h"
 
 #include <QClipboard>
@@ -14,12 +15,6 @@
 #include <unistd.h>
 
 namespace {
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
 
 QString clipboard()
 {
@@ -90,19 +85,14 @@ void select(int row)
 // message file: a new file put in its place.
 void otherCopySaves(const QByteArray &bytes)
 {
-    QFile f(QStringLiteral("Data/sms.txt.other"));
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QCOMPARE(f.write(bytes), bytes.size());
-    f.close();
+    writeBytes(QStringLiteral("Data/sms.txt.other"), bytes);
     QVERIFY(::rename("Data/sms.txt.other", "Data/sms.txt") == 0);
 }
 
 // A program that rewrites the file where it stands, as an editor may.
 void writtenInPlace(const QByteArray &bytes)
 {
-    QFile f(QStringLiteral("Data/sms.txt"));
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(bytes), bytes.size());
+    writeBytes(QStringLiteral("Data/sms.txt"), bytes);
 }
 
 } // namespace
@@ -117,7 +107,7 @@ private Q_SLOTS:
     {
         fixture.reset(new MainWindowFixture);
         if (!messages.isNull())
-            fixture->writeData(QStringLiteral("sms.txt"), messages);
+            writeData(QStringLiteral("sms.txt"), messages);
         fixture->create();
         QVERIFY(fixture->show());
         QTRY_COMPARE(Form1->Panel2->text(), QStringLiteral("0"));
@@ -184,7 +174,7 @@ private Q_SLOTS:
             select(1);
         }
         QCOMPARE(Form1->ListBox1->Items->toList(), itemsAfter);
-        QCOMPARE(readAll("Data/sms.txt"), fileAfter);
+        QCOMPARE(readBytes("Data/sms.txt"), fileAfter);
         const Buttons b = buttons();
         QCOMPARE(QString("%1%2%3").arg(int(b.copy)).arg(int(b.del)).arg(int(b.all)), buttonsAfter);
         if (handler == u"delete" || handler == u"all") {
@@ -206,7 +196,7 @@ private Q_SLOTS:
         QCOMPARE(Form1->Edit1->selectedText(), QStringLiteral("Ahoj č"));
         QTest::keyClick(Form1->Edit1, Qt::Key_Return);
         QCOMPARE(Form1->ListBox1->Items->toList(), (QStringList{QStringLiteral("Ahoj č"), QStringLiteral("Ahoj č")}));
-        QCOMPARE(readAll("Data/sms.txt"), QByteArray("Ahoj \xE8\r\nAhoj \xE8\r\n"));
+        QCOMPARE(readBytes("Data/sms.txt"), QByteArray("Ahoj \xE8\r\nAhoj \xE8\r\n"));
         QCOMPARE(Form1->ListBox1->itemIndex(), -1); // the new item is not selected
         // The next key starts a new message.
         QTest::keyClick(Form1->Edit1, Qt::Key_X);
@@ -244,7 +234,7 @@ private Q_SLOTS:
         answerConfirmation(EnterKey); // the first showing: Enter answers Áno
         Form1->Button7Click(nullptr);
         QCOMPARE(Form1->ListBox1->Items->toList(), (QStringList{"x", "same", "y", "z"}));
-        QCOMPARE(readAll("Data/sms.txt"), QByteArray("x\r\nsame\r\ny\r\nz\r\n"));
+        QCOMPARE(readBytes("Data/sms.txt"), QByteArray("x\r\nsame\r\ny\r\nz\r\n"));
         QCOMPARE(Form1->ListBox2->Items->toList(), (QStringList{"x", "same", "y", "z"}));
     }
 
@@ -453,7 +443,7 @@ private Q_SLOTS:
         QVERIFY(!Form1->Button6->isEnabled());
         QCOMPARE(dataListing(), before);
         if (!directory)
-            QCOMPARE(readAll("Data/sms.txt"), QByteArray("old\r\n"));
+            QCOMPARE(readBytes("Data/sms.txt"), QByteArray("old\r\n"));
         // The program goes on: once the file can be written, the next save
         // takes the unsaved item along.
         if (directory)
@@ -462,7 +452,7 @@ private Q_SLOTS:
             QVERIFY(::chmod("Data/sms.txt", 0644) == 0);
         Form1->Edit1->setText(QStringLiteral("next"));
         Form1->Button5Click(nullptr);
-        QCOMPARE(readAll("Data/sms.txt"), QByteArray("old\r\nabcd\r\nnext\r\n"));
+        QCOMPARE(readBytes("Data/sms.txt"), QByteArray("old\r\nabcd\r\nnext\r\n"));
     }
 
     // Two copies of the program share one data folder: a command that
@@ -540,7 +530,7 @@ private Q_SLOTS:
         QByteArray expected;
         for (const QString &item : itemsAfter)
             expected += item.toLatin1() + "\r\n";
-        QCOMPARE(readAll("Data/sms.txt"), expected);
+        QCOMPARE(readBytes("Data/sms.txt"), expected);
         QCOMPARE(Form1->ListBox1->itemIndex(), selectedAfter);
         const Buttons b = buttons();
         QCOMPARE(QString("%1%2%3").arg(int(b.copy)).arg(int(b.del)).arg(int(b.all)), buttonsAfter);
@@ -565,7 +555,7 @@ private Q_SLOTS:
         otherCopySaves("old\r\nother\r\n");
         Form1->Edit1->setText(QStringLiteral("next"));
         Form1->Button5Click(nullptr);
-        QCOMPARE(readAll("Data/sms.txt"), QByteArray("old\r\nother\r\nmine\r\nnext\r\n"));
+        QCOMPARE(readBytes("Data/sms.txt"), QByteArray("old\r\nother\r\nmine\r\nnext\r\n"));
         QCOMPARE(Form1->ListBox1->Items->toList(), (QStringList{"old", "other", "mine", "next"}));
     }
 
@@ -604,7 +594,7 @@ private Q_SLOTS:
         QCOMPARE(::waitpid(pid, &status, 0), pid);
         QVERIFY(WIFEXITED(status));
         QCOMPARE(WEXITSTATUS(status), 0);
-        QCOMPARE(readAll("Data/sms.txt"), QByteArray("a\r\nb\r\nnew\r\n"));
+        QCOMPARE(readBytes("Data/sms.txt"), QByteArray("a\r\nb\r\nnew\r\n"));
     }
 
     void deleteFailures_data()
@@ -631,7 +621,7 @@ private Q_SLOTS:
         });
         QTRY_VERIFY(box.seen);
         QCOMPARE(box.text, QStringLiteral("Cannot create file Data/sms.txt."));
-        QCOMPARE(readAll("Data/sms.txt"), QByteArray("a\r\nb\r\nc\r\n"));
+        QCOMPARE(readBytes("Data/sms.txt"), QByteArray("a\r\nb\r\nc\r\n"));
         const Buttons b = buttons();
         QVERIFY(b.copy && b.del && b.all); // unchanged
         if (all) {

@@ -44,17 +44,6 @@ mode_t modeOf(const QString &path)
     return statOf(path).st_mode & 07777;
 }
 
-void setButtonText(ButtonText &buffer, const QByteArray &text)
-{
-    std::memset(buffer, 0, sizeof buffer);
-    std::memcpy(buffer, text.constData(), size_t(qMin<qsizetype>(text.size(), sizeof buffer)));
-}
-
-QByteArray buttonTextOf(const ButtonText &buffer)
-{
-    return QByteArray(buffer, qsizetype(::strnlen(buffer, sizeof buffer)));
-}
-
 // Which file an operation writes, and the call that writes something to it.
 enum class Target { Messages, Limit, Button };
 
@@ -372,10 +361,7 @@ void TestDataFiles::paths()
     writeBytes(kLimit, "11");
     QTemporaryDir other;
     QVERIFY(QDir(other.path()).mkpath("Data"));
-    QFile otherLimit(other.path() + "/" + kLimit);
-    QVERIFY(otherLimit.open(QIODevice::WriteOnly));
-    otherLimit.write("22");
-    otherLimit.close();
+    writeBytes(other.path() + "/" + kLimit, "22");
 
     qint32 value = 0;
     QVERIFY(ReadLimit(value));
