@@ -1,5 +1,6 @@
 #include "mainwindowfixture.h"
 #include "../common/files.h"
+#include "../common/typing.h"
 
 #include <QClipboard>
 #include <QImage>
@@ -10,11 +11,6 @@
 using namespace form1;
 
 namespace {
-
-QString repeated(char c, int n)
-{
-    return QString(n, QLatin1Char(c));
-}
 
 // One event of the left button at a point of the widget, as the window
 // system delivers it.
