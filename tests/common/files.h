@@ -1,16 +1,38 @@
 #pragma once
 
-// The files a test prepares and reads back, relative to the working folder.
+// The scratch working folder of a test, and the files a test prepares and
+// reads back, relative to it.
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cstddef>
 #include <cstring>
+
+// An empty folder that is the working directory while the object lives:
+// the program keeps its data relative to the working directory.
+class ScratchFolder
+{
+public:
+    ScratchFolder() : m_previous(QDir::currentPath())
+    {
+        QVERIFY2(m_dir.isValid(), "no temporary folder");
+        QVERIFY(QDir::setCurrent(m_dir.path()));
+    }
+    ~ScratchFolder() { QDir::setCurrent(m_previous); }
+
+    QString path() const { return m_dir.path(); }
+    QString file(const QString &relative) const { return m_dir.filePath(relative); }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_previous;
+};
 
 // The bytes of a literal, zero bytes included, the terminating one not.
 template <std::size_t N>

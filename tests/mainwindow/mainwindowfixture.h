@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../common/files.h"
 #include "../common/testmain.h"
 
 #include "app/startup.h"

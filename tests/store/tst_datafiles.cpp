@@ -323,31 +323,26 @@ private Q_SLOTS:
     void lockIsHeldOnTheDataFolder();
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-    QString m_oldCwd;
+    std::unique_ptr<ScratchFolder> m_folder;
 };
 
 void TestDataFiles::init()
 {
-    m_oldCwd = QDir::currentPath();
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    QVERIFY(QDir::setCurrent(m_dir->path()));
+    m_folder = std::make_unique<ScratchFolder>();
 }
 
 void TestDataFiles::cleanup()
 {
-    QDir::setCurrent(m_oldCwd);
     // Leave nothing that would keep the folder from being removed.
-    if (m_dir) {
-        const QString path = m_dir->path();
+    if (m_folder) {
+        const QString path = m_folder->path();
         ::chmod(QFile::encodeName(path + "/Data").constData(), 0755);
         QDirIterator it(path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                         QDirIterator::Subdirectories);
         while (it.hasNext())
             ::chmod(QFile::encodeName(it.next()).constData(), 0755);
     }
-    m_dir.reset();
+    m_folder.reset();
 }
 
 void TestDataFiles::paths()
@@ -371,7 +366,7 @@ void TestDataFiles::paths()
     QCOMPARE(value, 22);
     WriteLimit(33);
     QCOMPARE(readBytes(kLimit), QByteArray("33"));
-    QVERIFY(QDir::setCurrent(m_dir->path()));
+    QVERIFY(QDir::setCurrent(m_folder->path()));
     QCOMPARE(readBytes(kLimit), QByteArray("11"));
 }
 
@@ -1582,7 +1577,7 @@ void TestDataFiles::firstRunOnAFullDisk()
     EnsureDataFiles(messages, limit, text);
     QCOMPARE(readBytes(kLimit), QByteArray("32766"));
     QCOMPARE(readBytes(kButton), QByteArray("Bixel :) "));
-    QVERIFY(QDir::setCurrent(m_dir->path()));
+    QVERIFY(QDir::setCurrent(m_folder->path()));
 }
 
 // A data folder that may not be searched hides its files: start-up says
