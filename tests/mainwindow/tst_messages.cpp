@@ -64,14 +64,14 @@ void answerConfirmation(Answer answer)
 }
 
 
-struct Buttons
+// Which of copy, delete and delete-all are enabled: "1" each that is, "0"
+// each that is not.
+QString buttons()
 {
-    bool copy, del, all;
-};
-
-Buttons buttons()
-{
-    return {Form1->Button3->isEnabled(), Form1->Button7->isEnabled(), Form1->Button6->isEnabled()};
+    return QStringLiteral("%1%2%3")
+        .arg(int(Form1->Button3->isEnabled()))
+        .arg(int(Form1->Button7->isEnabled()))
+        .arg(int(Form1->Button6->isEnabled()));
 }
 
 void select(int row)
@@ -175,8 +175,7 @@ private Q_SLOTS:
         }
         QCOMPARE(Form1->ListBox1->Items->toList(), itemsAfter);
         QCOMPARE(readBytes("Data/sms.txt"), fileAfter);
-        const Buttons b = buttons();
-        QCOMPARE(QString("%1%2%3").arg(int(b.copy)).arg(int(b.del)).arg(int(b.all)), buttonsAfter);
+        QCOMPARE(buttons(), buttonsAfter);
         if (handler == u"delete" || handler == u"all") {
             const bool deleted = answer == Yes;
             QCOMPARE(Form1->ListBox1->itemIndex(), deleted ? -1 : selected);
@@ -532,8 +531,7 @@ private Q_SLOTS:
             expected += item.toLatin1() + "\r\n";
         QCOMPARE(readBytes("Data/sms.txt"), expected);
         QCOMPARE(Form1->ListBox1->itemIndex(), selectedAfter);
-        const Buttons b = buttons();
-        QCOMPARE(QString("%1%2%3").arg(int(b.copy)).arg(int(b.del)).arg(int(b.all)), buttonsAfter);
+        QCOMPARE(buttons(), buttonsAfter);
         QCOMPARE(QDir("Data").entryList(QDir::Files | QDir::Hidden),
                  (QStringList{"sms.txt", "sms1.txt", "sms2.txt"}));
     }
@@ -622,8 +620,7 @@ private Q_SLOTS:
         QTRY_VERIFY(box.seen);
         QCOMPARE(box.text, QStringLiteral("Cannot create file Data/sms.txt."));
         QCOMPARE(readBytes("Data/sms.txt"), QByteArray("a\r\nb\r\nc\r\n"));
-        const Buttons b = buttons();
-        QVERIFY(b.copy && b.del && b.all); // unchanged
+        QCOMPARE(buttons(), QStringLiteral("111")); // unchanged
         if (all) {
             QCOMPARE(Form1->ListBox1->Items->count(), 0);
         } else {
