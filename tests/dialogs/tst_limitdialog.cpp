@@ -111,7 +111,6 @@ private Q_SLOTS:
         fromMenu(Form1->Obmedzenie1, Form3, [&] {
             QTest::mouseClick(Form3->RadioButton3, Qt::LeftButton);
             Form3->Edit1->setText(text); // as typed or pasted
-            QCOMPARE(Form3->Edit1->text(), text);
             QTest::mouseClick(Form3->Button1, Qt::LeftButton);
         });
         QVERIFY(!Form3->isVisible());

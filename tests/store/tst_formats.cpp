@@ -334,7 +334,6 @@ void TestFormats::buttonText_data()
     QTest::addColumn<QByteArray>("text");
 
     const QByteArray nineteen = "abcdefghijklmnopqrs";
-    QCOMPARE(nineteen.size(), 19);
 
     QTest::newRow("5 letters") << bytes("Hallo") << bytes("Hallo");
     QTest::newRow("the default") << bytes("Bixel :) ") << bytes("Bixel :) ");

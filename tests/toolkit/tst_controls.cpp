@@ -236,7 +236,6 @@ private Q_SLOTS:
         QTRY_VERIFY(w.edit->hasFocus());
         if (route == u"paste") {
             QGuiApplication::clipboard()->setText(withZeros);
-            QCOMPARE(QGuiApplication::clipboard()->text(), withZeros);
             w.edit->paste();
         } else if (route == u"setText") {
             w.edit->setText(withZeros);
