@@ -9,7 +9,9 @@
 #include <QSignalSpy>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -570,10 +572,20 @@ private Q_SLOTS:
             const int dir = ::open("Data", O_RDONLY | O_DIRECTORY);
             if (dir < 0 || ::flock(dir, LOCK_EX) != 0)
                 ::_exit(1);
+            // The first thing this copy's save does in the folder shows here:
+            // it opens the folder to ask for the lock, or, not waiting for
+            // it, makes its new file there.
+            const int watch = ::inotify_init1(IN_CLOEXEC);
+            if (watch < 0 || ::inotify_add_watch(watch, "Data", IN_OPEN | IN_CREATE | IN_MOVED_TO) < 0)
+                ::_exit(5);
             if (::write(ready[1], "x", 1) != 1)
                 ::_exit(2);
-            // Long enough that a save that did not wait comes first.
-            ::usleep(300 * 1000);
+            // The other copy writes only once that save has begun: one that
+            // did not wait has read the list by then. (30 s: a bound, should
+            // nothing come.)
+            struct pollfd begun = {watch, POLLIN, 0};
+            if (::poll(&begun, 1, 30 * 1000) != 1)
+                ::_exit(6);
             const int fd = ::open("Data/sms.txt.other", O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (fd < 0 || ::write(fd, "a\r\nb\r\n", 6) != 6 || ::close(fd) != 0)
                 ::_exit(3);
