@@ -123,6 +123,10 @@ private Q_SLOTS:
         QVERIFY(f.show());
         QTest::keyClicks(Form1->Edit1, "ab");
         QTest::keyClick(Form1->Edit1, Qt::Key(key), Qt::ControlModifier);
+        // A menu that the key opened, or queued the opening of, is up once
+        // the posted events are handled.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
         QCOMPARE(Form1->Edit1->text(), QStringLiteral("ab"));
         QVERIFY(!QApplication::activePopupWidget());
         QVERIFY(!QApplication::activeModalWidget());
