@@ -1,15 +1,38 @@
 #pragma once
 
-// The files a test prepares and reads back, relative to the working folder.
+// The scratch working folder of a test, and the files a test prepares and
+// reads back, relative to it.
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cstddef>
+#include <cstring>
+
+// An empty folder that is the working directory while the object lives:
+// the program keeps its data relative to the working directory.
+class ScratchFolder
+{
+public:
+    ScratchFolder() : m_previous(QDir::currentPath())
+    {
+        QVERIFY2(m_dir.isValid(), "no temporary folder");
+        QVERIFY(QDir::setCurrent(m_dir.path()));
+    }
+    ~ScratchFolder() { QDir::setCurrent(m_previous); }
+
+    QString path() const { return m_dir.path(); }
+    QString file(const QString &relative) const { return m_dir.filePath(relative); }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_previous;
+};
 
 // The bytes of a literal, zero bytes included, the terminating one not.
 template <std::size_t N>
@@ -39,9 +62,32 @@ inline void makeData()
     QVERIFY(QDir().mkpath(QStringLiteral("Data")));
 }
 
+// Puts a file of that name into Data/, making the folder where needed.
+inline void writeData(const QString &name, const QByteArray &data)
+{
+    makeData();
+    writeBytes(QStringLiteral("Data/") + name, data);
+}
+
 // The names in Data/, sorted.
 inline QStringList dataEntries()
 {
     return QDir(QStringLiteral("Data"))
         .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// The text a button-text buffer holds: up to its first zero, or all of it
+// where no zero ends it.
+template <std::size_t N>
+QByteArray buttonTextOf(const char (&buffer)[N])
+{
+    return QByteArray(buffer, qsizetype(::strnlen(buffer, N)));
+}
+
+// Fills a button-text buffer with text, as much as fits, and zeros after it.
+template <std::size_t N>
+void setButtonText(char (&buffer)[N], const QByteArray &text)
+{
+    std::memset(buffer, 0, N);
+    std::memcpy(buffer, text.constData(), std::size_t(qMin<qsizetype>(text.size(), qsizetype(N))));
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "../common/files.h"
 #include "../common/modal.h"
+#include "../common/typing.h"
 #include "../mainwindow/mainwindowfixture.h"
 
 #include <QAction>
@@ -9,19 +11,6 @@
 #include <functional>
 
 namespace dialogtest {
-
-inline QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-// Types text as a keyboard would: one key per character.
-inline void type(QWidget *w, const QString &text)
-{
-    for (const QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
-}
 
 // Replaces a field's text the way a user does: select all, then type.
 inline void retype(QLineEdit *field, const QString &text)

@@ -5,15 +5,6 @@
 
 using namespace dialogtest;
 
-namespace {
-
-QByteArray bufferText(const ButtonText &buffer)
-{
-    return QByteArray(buffer, int(qstrnlen(buffer, sizeof buffer)));
-}
-
-} // namespace
-
 class TestButtonTextDialog : public QObject
 {
     Q_OBJECT
@@ -23,8 +14,8 @@ private Q_SLOTS:
     void firstRunShowsTheDefault()
     {
         start(QByteArray());
-        QCOMPARE(readAll("Data/sms2.txt"), QByteArray("Bixel :) "));
-        QCOMPARE(bufferText(form4::textik2), QByteArray("Bixel :) "));
+        QCOMPARE(readBytes("Data/sms2.txt"), QByteArray("Bixel :) "));
+        QCOMPARE(buttonTextOf(form4::textik2), QByteArray("Bixel :) "));
         QString shown;
         QWidget *focus = nullptr;
         fromMenu(Form1->Tlatko1, Form4, [&] {
@@ -60,9 +51,9 @@ private Q_SLOTS:
             QTest::mouseClick(Form4->Button1, Qt::LeftButton);
         });
         QVERIFY(!Form4->isVisible());
-        QCOMPARE(readAll("Data/sms2.txt"), bytes);
-        QCOMPARE(bufferText(form4::textik2), bytes);
-        QCOMPARE(bufferText(form1::textik), bytes);
+        QCOMPARE(readBytes("Data/sms2.txt"), bytes);
+        QCOMPARE(buttonTextOf(form4::textik2), bytes);
+        QCOMPARE(buttonTextOf(form1::textik), bytes);
 
         Form1->Edit1->setText(QStringLiteral("msg"));
         QSignalSpy changes(Form1->Edit1, &QLineEdit::textChanged);
@@ -74,7 +65,7 @@ private Q_SLOTS:
         fixture->destroy();
         fixture->create();
         QCOMPARE(Form4->Edit1->text(), text);
-        QCOMPARE(bufferText(form1::textik), bytes);
+        QCOMPARE(buttonTextOf(form1::textik), bytes);
     }
 
     // The buffer holds 19 characters: the field takes no more, whether
@@ -94,8 +85,8 @@ private Q_SLOTS:
         });
         QCOMPARE(typed, QStringLiteral("abcdefghijklmnopqrs"));
         QCOMPARE(pasted, QStringLiteral("0123456789012345678"));
-        QCOMPARE(readAll("Data/sms2.txt"), QByteArray("0123456789012345678"));
-        QCOMPARE(bufferText(form1::textik), QByteArray("0123456789012345678"));
+        QCOMPARE(readBytes("Data/sms2.txt"), QByteArray("0123456789012345678"));
+        QCOMPARE(buttonTextOf(form1::textik), QByteArray("0123456789012345678"));
     }
 
     // The first showing selects the whole text, so that typing replaces it;
@@ -143,11 +134,11 @@ private Q_SLOTS:
         QFETCH(QByteArray, file);
         QFETCH(QByteArray, written);
         start(file);
-        const QByteArray read = bufferText(form4::textik2);
+        const QByteArray read = buttonTextOf(form4::textik2);
         fromMenu(Form1->Tlatko1, Form4, [] { QTest::mouseClick(Form4->Button1, Qt::LeftButton); });
-        QCOMPARE(readAll("Data/sms2.txt"), written);
-        QCOMPARE(bufferText(form4::textik2), read);
-        QCOMPARE(bufferText(form1::textik), read);
+        QCOMPARE(readBytes("Data/sms2.txt"), written);
+        QCOMPARE(buttonTextOf(form4::textik2), read);
+        QCOMPARE(buttonTextOf(form1::textik), read);
     }
 
     // A changed text is stored as the field shows it.
@@ -160,7 +151,7 @@ private Q_SLOTS:
             type(Form4->Edit1, QStringLiteral("x"));
             QTest::mouseClick(Form4->Button1, Qt::LeftButton);
         });
-        QCOMPARE(readAll("Data/sms2.txt"), QByteArray("ab x"));
+        QCOMPARE(readBytes("Data/sms2.txt"), QByteArray("ab x"));
     }
 
     // A zero pasted into the field is stored as "?".
@@ -173,7 +164,7 @@ private Q_SLOTS:
             QCOMPARE(Form4->Edit1->text(), QStringLiteral("a?b"));
             QTest::mouseClick(Form4->Button1, Qt::LeftButton);
         });
-        QCOMPARE(readAll("Data/sms2.txt"), QByteArray("a?b"));
+        QCOMPARE(readBytes("Data/sms2.txt"), QByteArray("a?b"));
     }
 
     void stornoKeepsTheEditedText()
@@ -184,9 +175,9 @@ private Q_SLOTS:
             QTest::mouseClick(Form4->Button2, Qt::LeftButton);
         });
         QVERIFY(!Form4->isVisible());
-        QCOMPARE(readAll("Data/sms2.txt"), QByteArray("Bixel :) "));
-        QCOMPARE(bufferText(form1::textik), QByteArray("Bixel :) "));
-        QCOMPARE(bufferText(form4::textik2), QByteArray("Bixel :) "));
+        QCOMPARE(readBytes("Data/sms2.txt"), QByteArray("Bixel :) "));
+        QCOMPARE(buttonTextOf(form1::textik), QByteArray("Bixel :) "));
+        QCOMPARE(buttonTextOf(form4::textik2), QByteArray("Bixel :) "));
 
         QString shown;
         fromMenu(Form1->Tlatko1, Form4, [&] {
@@ -194,8 +185,8 @@ private Q_SLOTS:
             QTest::mouseClick(Form4->Button1, Qt::LeftButton);
         });
         QCOMPARE(shown, QStringLiteral("Nový"));
-        QCOMPARE(readAll("Data/sms2.txt"), QByteArray("Nov\xFD"));
-        QCOMPARE(bufferText(form1::textik), QByteArray("Nov\xFD"));
+        QCOMPARE(readBytes("Data/sms2.txt"), QByteArray("Nov\xFD"));
+        QCOMPARE(buttonTextOf(form1::textik), QByteArray("Nov\xFD"));
     }
 
     void keys_data()
@@ -223,7 +214,7 @@ private Q_SLOTS:
         });
         QCOMPARE(got, result);
         QVERIFY(!Form4->isVisible());
-        QCOMPARE(readAll("Data/sms2.txt"), result == mrOk ? QByteArray("\xC8" "au ") : QByteArray("Bixel :) "));
+        QCOMPARE(readBytes("Data/sms2.txt"), result == mrOk ? QByteArray("\xC8" "au ") : QByteArray("Bixel :) "));
         // The field is kept either way.
         QCOMPARE(Form4->Edit1->text(), QStringLiteral("Čau "));
     }
@@ -236,7 +227,7 @@ private Q_SLOTS:
             Form4->close();
         });
         QCOMPARE(got, int(mrCancel));
-        QCOMPARE(readAll("Data/sms2.txt"), QByteArray("Bixel :) "));
+        QCOMPARE(readBytes("Data/sms2.txt"), QByteArray("Bixel :) "));
     }
 
     void keepsItsPlaceAndFocus()
@@ -249,14 +240,14 @@ private Q_SLOTS:
     void laterChangesOfTheFileDoNotReachIt()
     {
         start(QByteArray("Bixel :) "));
-        fixture->writeData(QStringLiteral("sms2.txt"), "other");
+        writeData(QStringLiteral("sms2.txt"), "other");
         QString shown;
         fromMenu(Form1->Tlatko1, Form4, [&] {
             shown = Form4->Edit1->text();
             pressKey(Form4, Qt::Key_Escape);
         });
         QCOMPARE(shown, QStringLiteral("Bixel :) "));
-        QCOMPARE(bufferText(form1::textik), QByteArray("Bixel :) "));
+        QCOMPARE(buttonTextOf(form1::textik), QByteArray("Bixel :) "));
     }
 
 private:
@@ -264,7 +255,7 @@ private:
     {
         fixture.reset(new MainWindowFixture);
         if (!buttonTextFile.isNull())
-            fixture->writeData(QStringLiteral("sms2.txt"), buttonTextFile);
+            writeData(QStringLiteral("sms2.txt"), buttonTextFile);
         fixture->create();
         QVERIFY(fixture->show());
         QTRY_COMPARE(Form1->Panel2->text(), QStringLiteral("0"));

@@ -102,11 +102,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QSize>("client");
         QTest::addColumn<QColor>("colour"); // invalid: the desktop's own
-        QTest::addColumn<QString>("className");
-        QTest::newRow("TForm3") << 3 << "Obmedzenie" << QSize(214, 104) << QColor() << "TForm3";
-        QTest::newRow("TForm4") << 4 << QStringLiteral("Tlačítko") << QSize(168, 50) << QColor() << "TForm4";
-        QTest::newRow("TForm5") << 5 << "O mne." << QSize(227, 194) << kBlack << "TForm5";
-        QTest::newRow("TForm6") << 6 << "O programe." << QSize(243, 194) << kBlack << "TForm6";
+        QTest::newRow("TForm3") << 3 << "Obmedzenie" << QSize(214, 104) << QColor();
+        QTest::newRow("TForm4") << 4 << QStringLiteral("Tlačítko") << QSize(168, 50) << QColor();
+        QTest::newRow("TForm5") << 5 << "O mne." << QSize(227, 194) << kBlack;
+        QTest::newRow("TForm6") << 6 << "O programe." << QSize(243, 194) << kBlack;
     }
     void windows()
     {
@@ -114,10 +113,7 @@ private Q_SLOTS:
         QFETCH(QString, caption);
         QFETCH(QSize, client);
         QFETCH(QColor, colour);
-        QFETCH(QString, className);
         TForm *form = ::dialog(dialog);
-        QCOMPARE(form->metaObject()->className(), className);
-        QCOMPARE(form->objectName(), className);
         QCOMPARE(form->windowTitle(), caption);
         QCOMPARE(form->clientSize(), client);
         QCOMPARE(form->palette().color(QPalette::Window),

@@ -111,11 +111,10 @@ private Q_SLOTS:
         fromMenu(Form1->Obmedzenie1, Form3, [&] {
             QTest::mouseClick(Form3->RadioButton3, Qt::LeftButton);
             Form3->Edit1->setText(text); // as typed or pasted
-            QCOMPARE(Form3->Edit1->text(), text);
             QTest::mouseClick(Form3->Button1, Qt::LeftButton);
         });
         QVERIFY(!Form3->isVisible());
-        QCOMPARE(readAll("Data/sms1.txt"), QByteArray::number(value));
+        QCOMPARE(readBytes("Data/sms1.txt"), QByteArray::number(value));
         QCOMPARE(form3::obmedzenie, value);
         QCOMPARE(form1::obmedzenie, value);
         QCOMPARE(Form1->Edit1->maxLength(), value);
@@ -138,7 +137,7 @@ private Q_SLOTS:
             QTest::mouseClick(Form3->Button1, Qt::LeftButton);
         });
         QCOMPARE(shown, QStringLiteral("12?3"));
-        QCOMPARE(readAll("Data/sms1.txt"), QByteArray("12"));
+        QCOMPARE(readBytes("Data/sms1.txt"), QByteArray("12"));
     }
 
     // The first two choices store their own value and leave the field
@@ -163,7 +162,7 @@ private Q_SLOTS:
             QVERIFY(Form3->Edit1->isEnabled());
             QTest::mouseClick(Form3->Button1, Qt::LeftButton);
         });
-        QCOMPARE(readAll("Data/sms1.txt"), QByteArray::number(value));
+        QCOMPARE(readBytes("Data/sms1.txt"), QByteArray::number(value));
         QCOMPARE(form1::obmedzenie, value);
         QCOMPARE(Form1->Edit1->maxLength(), value);
 
@@ -196,7 +195,7 @@ private Q_SLOTS:
             retype(Form3->Edit1, text);
             QTest::mouseClick(Form3->Button1, Qt::LeftButton);
         });
-        QCOMPARE(readAll("Data/sms1.txt"), text.toLatin1());
+        QCOMPARE(readBytes("Data/sms1.txt"), text.toLatin1());
         // Still "iné" in this run: the dialog reads its file only at start-up.
         QCOMPARE(checkedChoice(), 3);
         fixture->destroy();
@@ -214,7 +213,7 @@ private Q_SLOTS:
             QTest::mouseClick(Form3->Button2, Qt::LeftButton);
         });
         QVERIFY(!Form3->isVisible());
-        QCOMPARE(readAll("Data/sms1.txt"), QByteArray("32766"));
+        QCOMPARE(readBytes("Data/sms1.txt"), QByteArray("32766"));
         QCOMPARE(form1::obmedzenie, before);
         QCOMPARE(Form1->Edit1->maxLength(), before);
         QCOMPARE(form3::obmedzenie, 32766);
@@ -226,7 +225,7 @@ private Q_SLOTS:
             QTest::mouseClick(Form3->Button1, Qt::LeftButton);
         });
         QCOMPARE(shown, 1);
-        QCOMPARE(readAll("Data/sms1.txt"), QByteArray("160"));
+        QCOMPARE(readBytes("Data/sms1.txt"), QByteArray("160"));
         QCOMPARE(form1::obmedzenie, 160);
         QCOMPARE(Form1->Edit1->maxLength(), 160);
     }
@@ -261,7 +260,7 @@ private Q_SLOTS:
         });
         QCOMPARE(got, result);
         QVERIFY(!Form3->isVisible());
-        QCOMPARE(readAll("Data/sms1.txt"), result == mrOk ? QByteArray("25") : QByteArray("160"));
+        QCOMPARE(readBytes("Data/sms1.txt"), result == mrOk ? QByteArray("25") : QByteArray("160"));
         QCOMPARE(form3::obmedzenie, result == mrOk ? 25 : 160);
     }
 
@@ -273,7 +272,7 @@ private Q_SLOTS:
             Form3->close();
         });
         QCOMPARE(got, int(mrCancel));
-        QCOMPARE(readAll("Data/sms1.txt"), QByteArray("160"));
+        QCOMPARE(readBytes("Data/sms1.txt"), QByteArray("160"));
     }
 
     // Only the checked choice is a tab stop; the arrows move the check.
@@ -348,7 +347,7 @@ private:
     {
         fixture.reset(new MainWindowFixture);
         if (!limitFile.isNull())
-            fixture->writeData(QStringLiteral("sms1.txt"), limitFile);
+            writeData(QStringLiteral("sms1.txt"), limitFile);
         fixture->create();
         QVERIFY(fixture->show());
         QTRY_COMPARE(Form1->Panel2->text(), QStringLiteral("0"));

@@ -6,15 +6,6 @@
 
 using namespace dialogtest;
 
-namespace {
-
-QByteArray bufferText(const ButtonText &buffer)
-{
-    return QByteArray(buffer, int(qstrnlen(buffer, sizeof buffer)));
-}
-
-} // namespace
-
 // "OK" in a settings dialog whose file cannot be written: the error box
 // says so, the dialog still closes with mrOk, and the main window reads the
 // file back, so it keeps what the file still holds.
@@ -44,8 +35,8 @@ private Q_SLOTS:
         QFETCH(bool, directory);
         const bool limit = file == u"sms1.txt";
         fixture.reset(new MainWindowFixture);
-        fixture->writeData(QStringLiteral("sms1.txt"), "160");
-        fixture->writeData(QStringLiteral("sms2.txt"), "Bixel :) ");
+        writeData(QStringLiteral("sms1.txt"), "160");
+        writeData(QStringLiteral("sms2.txt"), "Bixel :) ");
         fixture->create();
         QVERIFY(fixture->show());
         QTRY_COMPARE(Form1->Panel2->text(), QStringLiteral("0"));
@@ -88,12 +79,12 @@ private Q_SLOTS:
             QCOMPARE(form1::obmedzenie, 160);
             QCOMPARE(Form1->Edit1->maxLength(), 160);
             if (!directory)
-                QCOMPARE(readAll(path), QByteArray("160"));
+                QCOMPARE(readBytes(path), QByteArray("160"));
         } else {
-            QCOMPARE(bufferText(form4::textik2), QByteArray("Ahoj "));
-            QCOMPARE(bufferText(form1::textik), QByteArray("Bixel :) "));
+            QCOMPARE(buttonTextOf(form4::textik2), QByteArray("Ahoj "));
+            QCOMPARE(buttonTextOf(form1::textik), QByteArray("Bixel :) "));
             if (!directory)
-                QCOMPARE(readAll(path), QByteArray("Bixel :) "));
+                QCOMPARE(readBytes(path), QByteArray("Bixel :) "));
             QTest::mouseClick(Form1->Image1, Qt::LeftButton);
             QCOMPARE(Form1->Edit1->text(), QStringLiteral("Bixel :) abc"));
         }
@@ -109,11 +100,11 @@ private Q_SLOTS:
             pressKey(dialog, Qt::Key_Return);
         });
         if (limit) {
-            QCOMPARE(readAll(path), QByteArray("20"));
+            QCOMPARE(readBytes(path), QByteArray("20"));
             QCOMPARE(form1::obmedzenie, 20);
         } else {
-            QCOMPARE(readAll(path), QByteArray("Ahoj "));
-            QCOMPARE(bufferText(form1::textik), QByteArray("Ahoj "));
+            QCOMPARE(readBytes(path), QByteArray("Ahoj "));
+            QCOMPARE(buttonTextOf(form1::textik), QByteArray("Ahoj "));
         }
     }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../common/files.h"
 #include "../common/testmain.h"
 
 #include "app/startup.h"
@@ -12,23 +13,15 @@
 #include "mainwindow/tform1.h"
 #include "toolkit/timeformat.h"
 
-#include <QFile>
 #include <cstring>
 #include <memory>
 
 // A main window made the way start-up makes it, in a scratch working folder
-// that may be prepared first; shown and active once show() is called.
+// that may be prepared first (writeData() of ../common/files.h); shown and
+// active once show() is called.
 struct MainWindowFixture
 {
     ScratchFolder folder;
-
-    void writeData(const QString &name, const QByteArray &bytes)
-    {
-        QDir().mkpath(QStringLiteral("Data"));
-        QFile f(QStringLiteral("Data/") + name);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    }
 
     void create()
     {

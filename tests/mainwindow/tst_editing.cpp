@@ -1,32 +1,16 @@
 #include "mainwindowfixture.h"
+#include "../common/files.h"
+#include "../common/typing.h"
 
 #include <QClipboard>
 #include <QImage>
 #include <QMouseEvent>
 #include <QSignalSpy>
 
-#include <cstring>
 
 using namespace form1;
 
 namespace {
-
-void setButtonText(const char *text)
-{
-    std::memset(textik, 0, sizeof textik);
-    std::strncpy(textik, text, sizeof textik - 1);
-}
-
-QString repeated(char c, int n)
-{
-    return QString(n, QLatin1Char(c));
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
 
 // One event of the left button at a point of the widget, as the window
 // system delivers it.
@@ -123,7 +107,7 @@ private Q_SLOTS:
     {
         // 155 characters under the limit 160: the picture gives 164.
         obmedzenie = 160;
-        setButtonText("Bixel :) ");
+        setButtonText(textik, "Bixel :) ");
         Form1->Edit1->setText(repeated('a', 155));
         Form1->Image1Click(nullptr);
         QCOMPARE(Form1->Edit1->text(), QStringLiteral("Bixel :) ") + repeated('a', 155));
@@ -140,7 +124,7 @@ private Q_SLOTS:
 
     void pictureTwiceOnAnEmptyField()
     {
-        setButtonText("Ahoj ");
+        setButtonText(textik, "Ahoj ");
         Form1->Image1Click(nullptr);
         QCOMPARE(Form1->Edit1->text(), QStringLiteral("Ahoj "));
         QVERIFY(Form1->Button5->isEnabled());
@@ -154,7 +138,7 @@ private Q_SLOTS:
     {
         Form1->Edit1->setText(QStringLiteral("message"));
         Form1->Edit1->setSelection(1, 3);
-        setButtonText("");
+        setButtonText(textik, "");
         QSignalSpy changes(Form1->Edit1, &QLineEdit::textChanged);
         Form1->Image1Click(nullptr);
         QCOMPARE(changes.count(), 0);
@@ -163,7 +147,7 @@ private Q_SLOTS:
 
     void pictureClickedWithTheMouse()
     {
-        setButtonText("Bixel :) ");
+        setButtonText(textik, "Bixel :) ");
         QTest::mouseClick(Form1->Image1, Qt::LeftButton, {}, QPoint(10, 10));
         QCOMPARE(Form1->Edit1->text(), QStringLiteral("Bixel :) "));
         QCOMPARE(QApplication::focusWidget(), Form1->Edit1); // the picture takes no focus
@@ -171,7 +155,7 @@ private Q_SLOTS:
 
     void buttonTextEndingInALineFeed()
     {
-        setButtonText("Hi\n");
+        setButtonText(textik, "Hi\n");
         Form1->Edit1->setText(QStringLiteral("x"));
         Form1->Image1Click(nullptr);
         QCOMPARE(Form1->Edit1->text(), QStringLiteral("Hi x"));
@@ -262,14 +246,14 @@ private Q_SLOTS:
         QTest::mouseClick(Form1->Button4, Qt::LeftButton);
         QCOMPARE(Form1->Edit1->text(), QStringLiteral("ab?cd"));
         Form1->Button5Click(nullptr);
-        QCOMPARE(readAll(QStringLiteral("Data/sms.txt")), QByteArray("ab?cd\r\n"));
+        QCOMPARE(readBytes(QStringLiteral("Data/sms.txt")), QByteArray("ab?cd\r\n"));
     }
 
     // The second press of a double-click is a double-click, which the
     // picture does not answer; two separate clicks count twice.
     void pictureDoubleClickedAndClickedTwice()
     {
-        setButtonText("Bixel :) ");
+        setButtonText(textik, "Bixel :) ");
         const QPoint at(10, 10);
         leftButton(Form1->Image1, QEvent::MouseButtonPress, at);
         leftButton(Form1->Image1, QEvent::MouseButtonRelease, at);

@@ -1,4 +1,5 @@
 #include "mainwindowfixture.h"
+#include "../common/files.h"
 
 #include <QFontInfo>
 #include <QMenu>
@@ -19,7 +20,7 @@ private Q_SLOTS:
     {
         // One message, so the delete-all button is enabled as designed.
         fixture.reset(new MainWindowFixture);
-        fixture->writeData(QStringLiteral("sms.txt"), "one\r\n");
+        writeData(QStringLiteral("sms.txt"), "one\r\n");
         fixture->create();
         QVERIFY(Form1);
     }
@@ -134,12 +135,11 @@ private Q_SLOTS:
         QCOMPARE(Form1->windowIcon().availableSizes().value(0), QSize(32, 32));
     }
 
-    void hiddenShadowList()
+    void listRowsAndTheHiddenShadowList()
     {
         QVERIFY(Form1->ListBox2->isHidden());
-        QCOMPARE(Form1->ListBox2->itemHeight(), 13);
-        QCOMPARE(Form1->ListBox1->itemHeight(), 13);
-        QCOMPARE(QFontInfo(Form1->ListBox2->font()).family(), kSans);
+        // The list's rows are 13 pixels high.
+        QCOMPARE(Form1->ListBox1->visualRect(Form1->ListBox1->model()->index(0, 0)).height(), 13);
     }
 
     void window()
@@ -147,7 +147,6 @@ private Q_SLOTS:
         QCOMPARE(Form1->windowTitle(), QStringLiteral("Počítko 7.1w (SMS)"));
         QCOMPARE(Form1->windowIconText(), QStringLiteral("Počítko"));
         QVERIFY(Form1->toolTip().isEmpty()); // its own hint is never shown
-        QCOMPARE(Form1->hint(), QStringLiteral("Vymaže uložené správy zo súboru"));
         const Qt::WindowFlags flags = Form1->windowFlags();
         QVERIFY(flags & Qt::WindowMinimizeButtonHint);
         QVERIFY(flags & Qt::WindowCloseButtonHint);

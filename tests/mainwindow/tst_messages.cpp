@@ -1,4 +1,5 @@
 #include "mainwindowfixture.h"
+#include "../common/files.h"
 #include "../common/modal.h"
 
 #include <QClipboard>
@@ -8,18 +9,14 @@
 #include <QSignalSpy>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
 
 QString clipboard()
 {
@@ -69,14 +66,14 @@ void answerConfirmation(Answer answer)
 }
 
 
-struct Buttons
+// Which of copy, delete and delete-all are enabled: "1" each that is, "0"
+// each that is not.
+QString buttons()
 {
-    bool copy, del, all;
-};
-
-Buttons buttons()
-{
-    return {Form1->Button3->isEnabled(), Form1->Button7->isEnabled(), Form1->Button6->isEnabled()};
+    return QStringLiteral("%1%2%3")
+        .arg(int(Form1->Button3->isEnabled()))
+        .arg(int(Form1->Button7->isEnabled()))
+        .arg(int(Form1->Button6->isEnabled()));
 }
 
 void select(int row)
@@ -90,19 +87,14 @@ void select(int row)
 // message file: a new file put in its place.
 void otherCopySaves(const QByteArray &bytes)
 {
-    QFile f(QStringLiteral("Data/sms.txt.other"));
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QCOMPARE(f.write(bytes), bytes.size());
-    f.close();
+    writeBytes(QStringLiteral("Data/sms.txt.other"), bytes);
     QVERIFY(::rename("Data/sms.txt.other", "Data/sms.txt") == 0);
 }
 
 // A program that rewrites the file where it stands, as an editor may.
 void writtenInPlace(const QByteArray &bytes)
 {
-    QFile f(QStringLiteral("Data/sms.txt"));
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(bytes), bytes.size());
+    writeBytes(QStringLiteral("Data/sms.txt"), bytes);
 }
 
 } // namespace
@@ -117,7 +109,7 @@ private Q_SLOTS:
     {
         fixture.reset(new MainWindowFixture);
         if (!messages.isNull())
-            fixture->writeData(QStringLiteral("sms.txt"), messages);
+            writeData(QStringLiteral("sms.txt"), messages);
         fixture->create();
         QVERIFY(fixture->show());
         QTRY_COMPARE(Form1->Panel2->text(), QStringLiteral("0"));
@@ -184,9 +176,8 @@ private Q_SLOTS:
             select(1);
         }
         QCOMPARE(Form1->ListBox1->Items->toList(), itemsAfter);
-        QCOMPARE(readAll("Data/sms.txt"), fileAfter);
-        const Buttons b = buttons();
-        QCOMPARE(QString("%1%2%3").arg(int(b.copy)).arg(int(b.del)).arg(int(b.all)), buttonsAfter);
+        QCOMPARE(readBytes("Data/sms.txt"), fileAfter);
+        QCOMPARE(buttons(), buttonsAfter);
         if (handler == u"delete" || handler == u"all") {
             const bool deleted = answer == Yes;
             QCOMPARE(Form1->ListBox1->itemIndex(), deleted ? -1 : selected);
@@ -206,7 +197,7 @@ private Q_SLOTS:
         QCOMPARE(Form1->Edit1->selectedText(), QStringLiteral("Ahoj č"));
         QTest::keyClick(Form1->Edit1, Qt::Key_Return);
         QCOMPARE(Form1->ListBox1->Items->toList(), (QStringList{QStringLiteral("Ahoj č"), QStringLiteral("Ahoj č")}));
-        QCOMPARE(readAll("Data/sms.txt"), QByteArray("Ahoj \xE8\r\nAhoj \xE8\r\n"));
+        QCOMPARE(readBytes("Data/sms.txt"), QByteArray("Ahoj \xE8\r\nAhoj \xE8\r\n"));
         QCOMPARE(Form1->ListBox1->itemIndex(), -1); // the new item is not selected
         // The next key starts a new message.
         QTest::keyClick(Form1->Edit1, Qt::Key_X);
@@ -244,7 +235,7 @@ private Q_SLOTS:
         answerConfirmation(EnterKey); // the first showing: Enter answers Áno
         Form1->Button7Click(nullptr);
         QCOMPARE(Form1->ListBox1->Items->toList(), (QStringList{"x", "same", "y", "z"}));
-        QCOMPARE(readAll("Data/sms.txt"), QByteArray("x\r\nsame\r\ny\r\nz\r\n"));
+        QCOMPARE(readBytes("Data/sms.txt"), QByteArray("x\r\nsame\r\ny\r\nz\r\n"));
         QCOMPARE(Form1->ListBox2->Items->toList(), (QStringList{"x", "same", "y", "z"}));
     }
 
@@ -453,7 +444,7 @@ private Q_SLOTS:
         QVERIFY(!Form1->Button6->isEnabled());
         QCOMPARE(dataListing(), before);
         if (!directory)
-            QCOMPARE(readAll("Data/sms.txt"), QByteArray("old\r\n"));
+            QCOMPARE(readBytes("Data/sms.txt"), QByteArray("old\r\n"));
         // The program goes on: once the file can be written, the next save
         // takes the unsaved item along.
         if (directory)
@@ -462,7 +453,7 @@ private Q_SLOTS:
             QVERIFY(::chmod("Data/sms.txt", 0644) == 0);
         Form1->Edit1->setText(QStringLiteral("next"));
         Form1->Button5Click(nullptr);
-        QCOMPARE(readAll("Data/sms.txt"), QByteArray("old\r\nabcd\r\nnext\r\n"));
+        QCOMPARE(readBytes("Data/sms.txt"), QByteArray("old\r\nabcd\r\nnext\r\n"));
     }
 
     // Two copies of the program share one data folder: a command that
@@ -540,10 +531,9 @@ private Q_SLOTS:
         QByteArray expected;
         for (const QString &item : itemsAfter)
             expected += item.toLatin1() + "\r\n";
-        QCOMPARE(readAll("Data/sms.txt"), expected);
+        QCOMPARE(readBytes("Data/sms.txt"), expected);
         QCOMPARE(Form1->ListBox1->itemIndex(), selectedAfter);
-        const Buttons b = buttons();
-        QCOMPARE(QString("%1%2%3").arg(int(b.copy)).arg(int(b.del)).arg(int(b.all)), buttonsAfter);
+        QCOMPARE(buttons(), buttonsAfter);
         QCOMPARE(QDir("Data").entryList(QDir::Files | QDir::Hidden),
                  (QStringList{"sms.txt", "sms1.txt", "sms2.txt"}));
     }
@@ -565,7 +555,7 @@ private Q_SLOTS:
         otherCopySaves("old\r\nother\r\n");
         Form1->Edit1->setText(QStringLiteral("next"));
         Form1->Button5Click(nullptr);
-        QCOMPARE(readAll("Data/sms.txt"), QByteArray("old\r\nother\r\nmine\r\nnext\r\n"));
+        QCOMPARE(readBytes("Data/sms.txt"), QByteArray("old\r\nother\r\nmine\r\nnext\r\n"));
         QCOMPARE(Form1->ListBox1->Items->toList(), (QStringList{"old", "other", "mine", "next"}));
     }
 
@@ -582,10 +572,20 @@ private Q_SLOTS:
             const int dir = ::open("Data", O_RDONLY | O_DIRECTORY);
             if (dir < 0 || ::flock(dir, LOCK_EX) != 0)
                 ::_exit(1);
+            // The first thing this copy's save does in the folder shows here:
+            // it opens the folder to ask for the lock, or, not waiting for
+            // it, makes its new file there.
+            const int watch = ::inotify_init1(IN_CLOEXEC);
+            if (watch < 0 || ::inotify_add_watch(watch, "Data", IN_OPEN | IN_CREATE | IN_MOVED_TO) < 0)
+                ::_exit(5);
             if (::write(ready[1], "x", 1) != 1)
                 ::_exit(2);
-            // Long enough that a save that did not wait comes first.
-            ::usleep(300 * 1000);
+            // The other copy writes only once that save has begun: one that
+            // did not wait has read the list by then. (30 s: a bound, should
+            // nothing come.)
+            struct pollfd begun = {watch, POLLIN, 0};
+            if (::poll(&begun, 1, 30 * 1000) != 1)
+                ::_exit(6);
             const int fd = ::open("Data/sms.txt.other", O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (fd < 0 || ::write(fd, "a\r\nb\r\n", 6) != 6 || ::close(fd) != 0)
                 ::_exit(3);
@@ -604,7 +604,7 @@ private Q_SLOTS:
         QCOMPARE(::waitpid(pid, &status, 0), pid);
         QVERIFY(WIFEXITED(status));
         QCOMPARE(WEXITSTATUS(status), 0);
-        QCOMPARE(readAll("Data/sms.txt"), QByteArray("a\r\nb\r\nnew\r\n"));
+        QCOMPARE(readBytes("Data/sms.txt"), QByteArray("a\r\nb\r\nnew\r\n"));
     }
 
     void deleteFailures_data()
@@ -631,9 +631,8 @@ private Q_SLOTS:
         });
         QTRY_VERIFY(box.seen);
         QCOMPARE(box.text, QStringLiteral("Cannot create file Data/sms.txt."));
-        QCOMPARE(readAll("Data/sms.txt"), QByteArray("a\r\nb\r\nc\r\n"));
-        const Buttons b = buttons();
-        QVERIFY(b.copy && b.del && b.all); // unchanged
+        QCOMPARE(readBytes("Data/sms.txt"), QByteArray("a\r\nb\r\nc\r\n"));
+        QCOMPARE(buttons(), QStringLiteral("111")); // unchanged
         if (all) {
             QCOMPARE(Form1->ListBox1->Items->count(), 0);
         } else {

@@ -1,18 +1,11 @@
 #include "mainwindowfixture.h"
+#include "../common/files.h"
 
 #include <QFileInfo>
 #include <QMenu>
 #include <QSignalSpy>
 
 using namespace form1;
-
-namespace {
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-} // namespace
 
 class TestStartup : public QObject
 {
@@ -23,12 +16,12 @@ private Q_SLOTS:
         MainWindowFixture f;
         f.create();
         QVERIFY(Form1);
-        QCOMPARE(readAll("Data/sms.txt"), QByteArray());
-        QCOMPARE(readAll("Data/sms1.txt"), QByteArray("32766"));
-        QCOMPARE(readAll("Data/sms2.txt"), QByteArray("Bixel :) "));
+        QCOMPARE(readBytes("Data/sms.txt"), QByteArray());
+        QCOMPARE(readBytes("Data/sms1.txt"), QByteArray("32766"));
+        QCOMPARE(readBytes("Data/sms2.txt"), QByteArray("Bixel :) "));
         QCOMPARE(Form1->ListBox1->Items->count(), 0);
         QCOMPARE(obmedzenie, 32766);
-        QCOMPARE(QByteArray(textik), QByteArray("Bixel :) "));
+        QCOMPARE(buttonTextOf(textik), QByteArray("Bixel :) "));
     }
 
     void states_data()
@@ -46,7 +39,7 @@ private Q_SLOTS:
         QFETCH(QStringList, items);
         QFETCH(bool, deleteAll);
         MainWindowFixture f;
-        f.writeData("sms.txt", messages);
+        writeData("sms.txt", messages);
         f.create();
 
         // After the constructor.
@@ -130,6 +123,10 @@ private Q_SLOTS:
         QVERIFY(f.show());
         QTest::keyClicks(Form1->Edit1, "ab");
         QTest::keyClick(Form1->Edit1, Qt::Key(key), Qt::ControlModifier);
+        // A menu that the key opened, or queued the opening of, is up once
+        // the posted events are handled.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
         QCOMPARE(Form1->Edit1->text(), QStringLiteral("ab"));
         QVERIFY(!QApplication::activePopupWidget());
         QVERIFY(!QApplication::activeModalWidget());
@@ -165,7 +162,7 @@ private Q_SLOTS:
         QVERIFY(f.show());
         QTest::keyClick(Form1->Edit1, Qt::Key_Return);
         QCOMPARE(Form1->ListBox1->Items->count(), 0);
-        QCOMPARE(readAll("Data/sms.txt"), QByteArray());
+        QCOMPARE(readBytes("Data/sms.txt"), QByteArray());
         QVERIFY(Form1->isVisible());
     }
 };

@@ -44,17 +44,6 @@ mode_t modeOf(const QString &path)
     return statOf(path).st_mode & 07777;
 }
 
-void setButtonText(ButtonText &buffer, const QByteArray &text)
-{
-    std::memset(buffer, 0, sizeof buffer);
-    std::memcpy(buffer, text.constData(), size_t(qMin<qsizetype>(text.size(), sizeof buffer)));
-}
-
-QByteArray buttonTextOf(const ButtonText &buffer)
-{
-    return QByteArray(buffer, qsizetype(::strnlen(buffer, sizeof buffer)));
-}
-
 // Which file an operation writes, and the call that writes something to it.
 enum class Target { Messages, Limit, Button };
 
@@ -334,31 +323,26 @@ private Q_SLOTS:
     void lockIsHeldOnTheDataFolder();
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-    QString m_oldCwd;
+    std::unique_ptr<ScratchFolder> m_folder;
 };
 
 void TestDataFiles::init()
 {
-    m_oldCwd = QDir::currentPath();
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    QVERIFY(QDir::setCurrent(m_dir->path()));
+    m_folder = std::make_unique<ScratchFolder>();
 }
 
 void TestDataFiles::cleanup()
 {
-    QDir::setCurrent(m_oldCwd);
     // Leave nothing that would keep the folder from being removed.
-    if (m_dir) {
-        const QString path = m_dir->path();
+    if (m_folder) {
+        const QString path = m_folder->path();
         ::chmod(QFile::encodeName(path + "/Data").constData(), 0755);
         QDirIterator it(path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                         QDirIterator::Subdirectories);
         while (it.hasNext())
             ::chmod(QFile::encodeName(it.next()).constData(), 0755);
     }
-    m_dir.reset();
+    m_folder.reset();
 }
 
 void TestDataFiles::paths()
@@ -372,10 +356,7 @@ void TestDataFiles::paths()
     writeBytes(kLimit, "11");
     QTemporaryDir other;
     QVERIFY(QDir(other.path()).mkpath("Data"));
-    QFile otherLimit(other.path() + "/" + kLimit);
-    QVERIFY(otherLimit.open(QIODevice::WriteOnly));
-    otherLimit.write("22");
-    otherLimit.close();
+    writeBytes(other.path() + "/" + kLimit, "22");
 
     qint32 value = 0;
     QVERIFY(ReadLimit(value));
@@ -385,7 +366,7 @@ void TestDataFiles::paths()
     QCOMPARE(value, 22);
     WriteLimit(33);
     QCOMPARE(readBytes(kLimit), QByteArray("33"));
-    QVERIFY(QDir::setCurrent(m_dir->path()));
+    QVERIFY(QDir::setCurrent(m_folder->path()));
     QCOMPARE(readBytes(kLimit), QByteArray("11"));
 }
 
@@ -1596,7 +1577,7 @@ void TestDataFiles::firstRunOnAFullDisk()
     EnsureDataFiles(messages, limit, text);
     QCOMPARE(readBytes(kLimit), QByteArray("32766"));
     QCOMPARE(readBytes(kButton), QByteArray("Bixel :) "));
-    QVERIFY(QDir::setCurrent(m_dir->path()));
+    QVERIFY(QDir::setCurrent(m_folder->path()));
 }
 
 // A data folder that may not be searched hides its files: start-up says

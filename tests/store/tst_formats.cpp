@@ -1,3 +1,4 @@
+#include "../common/files.h"
 #include "store/formats.h"
 
 #include <QtTest>
@@ -8,13 +9,6 @@
 Q_DECLARE_METATYPE(std::optional<qint32>)
 
 namespace {
-
-// Byte strings with embedded zeros need their length.
-template <size_t N>
-QByteArray bytes(const char (&s)[N])
-{
-    return QByteArray(s, N - 1);
-}
 
 QString fromLatin1(const char *s)
 {
@@ -340,7 +334,6 @@ void TestFormats::buttonText_data()
     QTest::addColumn<QByteArray>("text");
 
     const QByteArray nineteen = "abcdefghijklmnopqrs";
-    QCOMPARE(nineteen.size(), 19);
 
     QTest::newRow("5 letters") << bytes("Hallo") << bytes("Hallo");
     QTest::newRow("the default") << bytes("Bixel :) ") << bytes("Bixel :) ");

@@ -22,24 +22,13 @@ class TestSaveStress : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void init()
-    {
-        m_oldCwd = QDir::currentPath();
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
-        QVERIFY(QDir::setCurrent(m_dir->path()));
-    }
-    void cleanup()
-    {
-        QDir::setCurrent(m_oldCwd);
-        m_dir.reset();
-    }
+    void init() { m_folder = std::make_unique<ScratchFolder>(); }
+    void cleanup() { m_folder.reset(); }
 
     void killedSaveLeavesAWholeFile();
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-    QString m_oldCwd;
+    std::unique_ptr<ScratchFolder> m_folder;
 };
 
 void TestSaveStress::killedSaveLeavesAWholeFile()

@@ -1,4 +1,5 @@
 #include "../common/testmain.h"
+#include "../common/typing.h"
 
 #include "toolkit/tbutton.h"
 #include "toolkit/tedit.h"
@@ -54,22 +55,6 @@ struct FieldWindow
     }
     bool ready() { return QTest::qWaitForWindowActive(&window); }
 };
-
-// Types text as a keyboard would: one key per character, a surrogate pair
-// being one character.
-void type(QWidget *w, const QString &text)
-{
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const qsizetype n = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-        QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, text.mid(i, n), Qt::NoModifier);
-        i += n - 1;
-    }
-}
-
-QString repeated(char c, int n)
-{
-    return QString(n, QLatin1Char(c));
-}
 
 } // namespace
 
@@ -251,7 +236,6 @@ private Q_SLOTS:
         QTRY_VERIFY(w.edit->hasFocus());
         if (route == u"paste") {
             QGuiApplication::clipboard()->setText(withZeros);
-            QCOMPARE(QGuiApplication::clipboard()->text(), withZeros);
             w.edit->paste();
         } else if (route == u"setText") {
             w.edit->setText(withZeros);
