@@ -2,6 +2,7 @@
 
 #include "toolkit/clipboardhandover.h"
 #include "toolkit/tform.h"
+#include "toolkit/windowmanager.h"
 
 #include <QKeyEvent>
 #include <QLibraryInfo>
@@ -9,6 +10,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProxyStyle>
+#include <QWindow>
 
 TApplication *Application = nullptr;
 
@@ -75,8 +77,10 @@ void TApplication::setTitle(const QString &title)
     if (title == m_title)
         return;
     m_title = title;
-    if (TForm *main = mainForm())
+    if (TForm *main = mainForm()) {
         main->setWindowIconText(title);
+        windowmanager::setIconName(main->windowHandle(), title);
+    }
 }
 
 void TApplication::addForm(TForm *form)
@@ -95,12 +99,21 @@ void TApplication::removeForm(TForm *form)
 
 void TApplication::Run()
 {
-    if (TForm *main = mainForm()) {
-        main->show();
-        main->activateWindow();
+    if (mainForm()) {
+        showMainForm();
         exec();
         handOverClipboard();
     }
+}
+
+void TApplication::showMainForm()
+{
+    TForm *main = mainForm();
+    if (!main)
+        return;
+    m_activateOnExpose = true;
+    main->show();
+    main->activateWindow();
 }
 
 QString TApplication::exceptionText(const QString &message)
@@ -131,6 +144,16 @@ void TApplication::formActivated(TForm *form)
 bool TApplication::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
+    if (type == QEvent::Expose && m_activateOnExpose) {
+        // The main window is on the screen: if no window was active before,
+        // this is its first activation, whenever the focus follows.
+        TForm *main = mainForm();
+        if (main && watched == static_cast<QObject *>(main->windowHandle()) && main->isVisible()) {
+            m_activateOnExpose = false;
+            if (!m_focusedForm)
+                formActivated(main);
+        }
+    }
     if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride)
         return QApplication::eventFilter(watched, event);
 
