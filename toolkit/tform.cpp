@@ -152,11 +152,16 @@ void TForm::setVisible(bool visible)
         prepareNativeWindow();
         if (first)
             centreOnScreen();
+        else if (m_lastPlace.isValid())
+            setGeometry(m_lastPlace);
     }
     if (!visible && isVisible()) {
         QWidget *focus = focusWidget();
         if (focus && focus->window() == this)
             m_lastFocus = focus;
+        // Where the user left it: some window managers, letting go of a
+        // hidden window, put it where its frame was.
+        m_lastPlace = geometry();
     }
     QMainWindow::setVisible(visible);
 }

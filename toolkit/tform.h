@@ -117,6 +117,7 @@ private:
     bool m_shownBefore = false;
     bool m_designed = false;
     QPointer<QWidget> m_lastFocus;
+    QRect m_lastPlace; // the client area when last hidden
     int m_modalResult = mrNone;
     QEventLoop *m_loop = nullptr;
 };
