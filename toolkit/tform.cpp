@@ -152,16 +152,18 @@ void TForm::setVisible(bool visible)
         prepareNativeWindow();
         if (first)
             centreOnScreen();
-        else if (m_lastPlace.isValid())
+        else if (m_movedWhileHidden.isValid() && geometry() == m_movedWhileHidden)
             setGeometry(m_lastPlace);
+        m_movedWhileHidden = QRect();
     }
     if (!visible && isVisible()) {
         QWidget *focus = focusWidget();
         if (focus && focus->window() == this)
             m_lastFocus = focus;
         // Where the user left it: some window managers, letting go of a
-        // hidden window, put it where its frame was.
+        // hidden window, put it where its frame was (see event()).
         m_lastPlace = geometry();
+        m_movedWhileHidden = QRect();
     }
     QMainWindow::setVisible(visible);
 }
@@ -268,6 +270,13 @@ bool TForm::eventFilter(QObject *watched, QEvent *event)
 
 bool TForm::event(QEvent *event)
 {
+    if (event->type() == QEvent::Move && event->spontaneous() && !isVisible() && m_lastPlace.isValid()) {
+        // The window manager moved the hidden window, not its user: the
+        // next showing puts it back, unless the program moves it first.
+        const bool handled = QMainWindow::event(event);
+        m_movedWhileHidden = geometry();
+        return handled;
+    }
     if (event->type() == QEvent::WindowActivate && Application) {
         Application->formActivated(this);
         keepModalWindowFound();

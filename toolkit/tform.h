@@ -118,6 +118,7 @@ private:
     bool m_designed = false;
     QPointer<QWidget> m_lastFocus;
     QRect m_lastPlace; // the client area when last hidden
+    QRect m_movedWhileHidden; // where the window system put it since, if it did
     int m_modalResult = mrNone;
     QEventLoop *m_loop = nullptr;
 };
