@@ -122,6 +122,10 @@ xcb_window_t windowValue(const xcb_get_property_reply_t *reply)
 
 xcb_window_t rootOf(xcb_connection_t *c, xcb_window_t window)
 {
+    // The one screen's root without asking; with several, the window's.
+    const xcb_setup_t *setup = xcb_get_setup(c);
+    if (setup && xcb_setup_roots_length(setup) == 1)
+        return xcb_setup_roots_iterator(setup).data->root;
     Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr));
     return g ? g->root : 0;
 }
