@@ -54,8 +54,7 @@ void TForm::setBorderIcons(const QString &icons)
 {
     const QStringList names = icons.split(u',', Qt::SkipEmptyParts);
     Qt::WindowFlags flags = Qt::CustomizeWindowHint | Qt::WindowTitleHint;
-    m_dialog = names.isEmpty();
-    flags |= m_dialog ? Qt::Dialog : Qt::Window;
+    flags |= names.isEmpty() ? Qt::Dialog : Qt::Window;
     m_borderIcons = {};
     for (const QString &name : names) {
         const QString n = name.trimmed();
@@ -295,8 +294,7 @@ void TForm::changeEvent(QEvent *event)
         // the window manager offers instead (a double click on the caption,
         // a key, its window menu, full screen).
         QMetaObject::invokeMethod(
-            this, [this] { setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowFullScreen)); },
-            Qt::QueuedConnection);
+            this, [this, large] { setWindowState(windowState() & ~large); }, Qt::QueuedConnection);
         return;
     }
     keepModalWindowFound();

@@ -111,7 +111,6 @@ private:
 
     QSize m_clientSize;
     windowmanager::BorderIcons m_borderIcons;
-    bool m_dialog = false;
     QString m_activeControlName;
     QColor m_fontColor;
     bool m_shownBefore = false;
