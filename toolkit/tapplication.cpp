@@ -3,6 +3,7 @@
 #include "toolkit/accessibility.h"
 #include "toolkit/clipboardhandover.h"
 #include "toolkit/tform.h"
+#include "toolkit/windowmanager.h"
 
 #include <QKeyEvent>
 #include <QLibraryInfo>
@@ -10,6 +11,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProxyStyle>
+#include <QWindow>
 
 #include <cstdlib>
 
@@ -142,8 +144,10 @@ void TApplication::setTitle(const QString &title)
     if (title == m_title)
         return;
     m_title = title;
-    if (TForm *main = mainForm())
+    if (TForm *main = mainForm()) {
         main->setWindowIconText(title);
+        windowmanager::setIconName(main->windowHandle(), title);
+    }
 }
 
 void TApplication::addForm(TForm *form)
@@ -162,13 +166,22 @@ void TApplication::removeForm(TForm *form)
 
 void TApplication::Run()
 {
-    if (TForm *main = mainForm()) {
-        main->show();
-        main->activateWindow();
+    if (mainForm()) {
+        showMainForm();
         exec();
         if (!m_clipboardKeeper.isEmpty())
             handOverClipboard(m_clipboardKeeper);
     }
+}
+
+void TApplication::showMainForm()
+{
+    TForm *main = mainForm();
+    if (!main)
+        return;
+    m_activateOnExpose = true;
+    main->show();
+    main->activateWindow();
 }
 
 QString TApplication::exceptionText(const QString &message)
@@ -199,6 +212,16 @@ void TApplication::formActivated(TForm *form)
 bool TApplication::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
+    if (type == QEvent::Expose && m_activateOnExpose) {
+        // The main window is on the screen: if no window was active before,
+        // this is its first activation, whenever the focus follows.
+        TForm *main = mainForm();
+        if (main && watched == static_cast<QObject *>(main->windowHandle()) && main->isVisible()) {
+            m_activateOnExpose = false;
+            if (!m_focusedForm)
+                formActivated(main);
+        }
+    }
     if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride)
         return QApplication::eventFilter(watched, event);
 

@@ -51,6 +51,11 @@ public:
 
     // Shows the main window and runs the message loop until it closes.
     void Run();
+    // Run's showing: the main window shown and made active. Its first
+    // activation happens at the latest when it is first drawn on the
+    // screen, also where the window manager gives it the focus late or
+    // never (focus-stealing prevention).
+    void showMainForm();
 
     // The error box: the error icon, one OK button, the title of the moment
     // as caption, and the message with a full stop added when its last
@@ -86,6 +91,7 @@ private:
     QStringList m_qtTranslations;
     QList<TForm *> m_forms;
     TForm *m_focusedForm = nullptr; // cleared when the window goes
+    bool m_activateOnExpose = false;
 };
 
 extern TApplication *Application;

@@ -9,6 +9,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QWindow>
 
 namespace {
 
@@ -54,14 +55,19 @@ void TForm::setBorderIcons(const QString &icons)
     const QStringList names = icons.split(u',', Qt::SkipEmptyParts);
     Qt::WindowFlags flags = Qt::CustomizeWindowHint | Qt::WindowTitleHint;
     flags |= names.isEmpty() ? Qt::Dialog : Qt::Window;
+    m_borderIcons = {};
     for (const QString &name : names) {
         const QString n = name.trimmed();
-        if (n == u"biSystemMenu")
+        if (n == u"biSystemMenu") {
             flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-        else if (n == u"biMinimize")
+            m_borderIcons.systemMenu = true;
+        } else if (n == u"biMinimize") {
             flags |= Qt::WindowMinimizeButtonHint;
-        else if (n == u"biMaximize")
+            m_borderIcons.minimize = true;
+        } else if (n == u"biMaximize") {
             flags |= Qt::WindowMaximizeButtonHint;
+            m_borderIcons.maximize = true;
+        }
     }
     setWindowFlags(flags);
 }
@@ -137,15 +143,26 @@ void TForm::setVisible(bool visible)
     if (visible)
         ensureDesign();
     if (visible && !isVisible()) {
-        if (!m_shownBefore)
+        const bool first = !m_shownBefore;
+        if (first)
             prepareFirstShow();
         else if (m_lastFocus)
             m_lastFocus->setFocus(Qt::ActiveWindowFocusReason);
+        prepareNativeWindow();
+        if (first)
+            centreOnScreen();
+        else if (m_movedWhileHidden.isValid() && geometry() == m_movedWhileHidden)
+            setGeometry(m_lastPlace);
+        m_movedWhileHidden = QRect();
     }
     if (!visible && isVisible()) {
         QWidget *focus = focusWidget();
         if (focus && focus->window() == this)
             m_lastFocus = focus;
+        // Where the user left it: some window managers, letting go of a
+        // hidden window, put it where its frame was (see event()).
+        m_lastPlace = geometry();
+        m_movedWhileHidden = QRect();
     }
     QMainWindow::setVisible(visible);
 }
@@ -167,14 +184,6 @@ void TForm::prepareFirstShow()
     if (layout())
         layout()->activate();
 
-    // Centred on the screen, in whole pixels, never off its top left.
-    if (QScreen *screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->geometry();
-        const QSize size = frameGeometry().size().expandedTo(this->size());
-        move(area.x() + std::max(0, (area.width() - size.width()) / 2),
-             area.y() + std::max(0, (area.height() - size.height()) / 2));
-    }
-
     QWidget *first = nullptr;
     if (!m_activeControlName.isEmpty())
         first = findChild<QWidget *>(m_activeControlName);
@@ -192,6 +201,51 @@ void TForm::prepareFirstShow()
     }
     if (first)
         first->setFocus(Qt::OtherFocusReason);
+}
+
+// What the window manager is told before each mapping: the border icons,
+// and for a window shown over the main window, that it belongs to it.
+void TForm::prepareNativeWindow()
+{
+    winId(); // the native window, not mapped yet
+    QWindow *window = windowHandle();
+    if (!window)
+        return;
+    TForm *main = Application ? Application->mainForm() : nullptr;
+    if (main && main != this) {
+        // Transient for the main window itself, not for the program as a
+        // whole: window managers then minimise and restore the two
+        // together, keep this one above, and list the program once.
+        if (QWindow *parent = main->windowHandle())
+            window->setTransientParent(parent);
+        windowmanager::skipTaskbar(window);
+    }
+    windowmanager::setBorderIcons(window, m_borderIcons);
+    if (main == this)
+        windowmanager::setIconName(window, windowIconText());
+}
+
+// Centred on the screen with the frame that the window manager will put
+// around it, in whole pixels, never off the screen's top left. Without a
+// window manager there is no frame.
+void TForm::centreOnScreen()
+{
+    QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    QMargins frame;
+    if (const std::optional<QMargins> extents = windowmanager::frameExtents(windowHandle())) {
+        // The window manager counts in the screen's pixels.
+        const qreal ratio = devicePixelRatioF();
+        frame = QMargins(qRound(extents->left() / ratio), qRound(extents->top() / ratio),
+                         qRound(extents->right() / ratio), qRound(extents->bottom() / ratio));
+    }
+    const QRect area = screen->geometry();
+    const QSize size = this->size().grownBy(frame);
+    const QPoint frameAt(area.x() + std::max(0, (area.width() - size.width()) / 2),
+                         area.y() + std::max(0, (area.height() - size.height()) / 2));
+    // Placed by its client area (static gravity): inside the frame.
+    setGeometry(QRect(frameAt + QPoint(frame.left(), frame.top()), this->size()));
 }
 
 void TForm::setCentralWidget(QWidget *client)
@@ -215,9 +269,61 @@ bool TForm::eventFilter(QObject *watched, QEvent *event)
 
 bool TForm::event(QEvent *event)
 {
-    if (event->type() == QEvent::WindowActivate && Application)
+    if (event->type() == QEvent::Move && event->spontaneous() && !isVisible() && m_lastPlace.isValid()) {
+        // The window manager moved the hidden window, not its user: the
+        // next showing puts it back, unless the program moves it first.
+        const bool handled = QMainWindow::event(event);
+        m_movedWhileHidden = geometry();
+        return handled;
+    }
+    if (event->type() == QEvent::WindowActivate && Application) {
         Application->formActivated(this);
+        keepModalWindowFound();
+    }
     return QMainWindow::event(event);
+}
+
+void TForm::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange)
+        return;
+    constexpr Qt::WindowStates large = Qt::WindowMaximized | Qt::WindowFullScreen;
+    if (!m_borderIcons.maximize && (windowState() & large)) {
+        // A window without a maximise box keeps its size and place, whatever
+        // the window manager offers instead (a double click on the caption,
+        // a key, its window menu, full screen).
+        QMetaObject::invokeMethod(
+            this, [this, large] { setWindowState(windowState() & ~large); }, Qt::QueuedConnection);
+        return;
+    }
+    keepModalWindowFound();
+}
+
+// A window shown modally disables the main window, so it must never be out
+// of reach: where the window manager lets the user minimise it on its own,
+// the main window goes down with it, and whenever the main window comes back
+// (from the task bar, or activated) it comes back above it.
+void TForm::keepModalWindowFound()
+{
+    if (!Application)
+        return;
+    TForm *main = Application->mainForm();
+    if (!main)
+        return;
+    const bool minimized = windowState() & Qt::WindowMinimized;
+    if (this != main) {
+        if (m_loop && minimized && isVisible() && !(main->windowState() & Qt::WindowMinimized))
+            main->showMinimized();
+        return;
+    }
+    auto *modal = qobject_cast<TForm *>(QApplication::activeModalWidget());
+    if (minimized || !modal || modal == this || !modal->m_loop)
+        return;
+    if (modal->windowState() & Qt::WindowMinimized)
+        modal->showNormal();
+    modal->raise();
+    TActivationKeeper::activate(modal);
 }
 
 TButton *TForm::defaultButton() const

@@ -2,6 +2,7 @@
 
 #include "toolkit/tcontrol.h"
 #include "toolkit/tobject.h"
+#include "toolkit/windowmanager.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -24,6 +25,11 @@ class TButton;
 //   when no button takes them, so they never reach the field as text.
 // - ShowModal() shows the window over the others and returns its modal
 //   result once a button or close() sets one.
+// - Under a window manager: centred with its frame; the border icons of its
+//   design and no others, as far as the window manager lets the program say
+//   so; a window shown modally belongs to the main window (its transient
+//   parent), has no task-bar entry of its own, and is never lost by being
+//   minimised; a window without a maximise box is never left maximised.
 class TForm : public TControl<QMainWindow>
 {
     Q_OBJECT
@@ -86,6 +92,7 @@ protected:
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
     // Runs handler(sender) on signal, showing an error that escapes it in
     // the error box.
@@ -96,15 +103,21 @@ private:
     friend class TApplication;
 
     void prepareFirstShow();
+    void prepareNativeWindow();
+    void centreOnScreen();
+    void keepModalWindowFound();
     void updateDefaultLook(QWidget *focus);
     TButton *buttonFor(QChar letter) const;
 
     QSize m_clientSize;
+    windowmanager::BorderIcons m_borderIcons;
     QString m_activeControlName;
     QColor m_fontColor;
     bool m_shownBefore = false;
     bool m_designed = false;
     QPointer<QWidget> m_lastFocus;
+    QRect m_lastPlace; // the client area when last hidden
+    QRect m_movedWhileHidden; // where the window system put it since, if it did
     int m_modalResult = mrNone;
     QEventLoop *m_loop = nullptr;
 };

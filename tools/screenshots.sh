@@ -4,6 +4,11 @@
 # main-window.png, delete-confirmation.png, limit-dialog.png,
 # button-text-dialog.png, about-author.png, about-program.png.
 #
+#   tools/screenshots.sh --window-manager [FOLDER]
+# The main window and the limit dialog under openbox instead, each with the
+# frame that the window manager puts around it: main-window-openbox.png and
+# limit-dialog-openbox.png.
+#
 # Builds nothing: runs build/pocitko, or the program that $POCITKO names, in
 # an empty temporary folder under an X server of its own (Xvfb, no window
 # manager, so each picture is the window's client area, and the menu bar of
@@ -12,8 +17,13 @@
 set -euo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
+wm=
+if [ "${1:-}" = --window-manager ]; then
+  wm=openbox
+  shift
+fi
 if [ $# -gt 1 ]; then
-  echo "usage: $0 [FOLDER]" >&2
+  echo "usage: $0 [--window-manager] [FOLDER]" >&2
   exit 2
 fi
 out=$(realpath -m -- "${1:-$top/docs}")
@@ -26,7 +36,8 @@ fi
 # shellcheck source=tools/setup.sh
 . "$top/tools/setup.sh"
 command -v import >/dev/null 2>&1 || pocitko_install imagemagick
-for tool in Xvfb xdotool import; do
+[ -z "$wm" ] || command -v "$wm" >/dev/null 2>&1 || pocitko_install "$wm"
+for tool in Xvfb xdotool import $wm; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "$tool is missing (packages: xvfb xdotool imagemagick)" >&2
     exit 1
@@ -37,10 +48,12 @@ mkdir -p "$out"
 work=$(mktemp -d)
 xvfb_pid=
 app_pid=
+wm_pid=
 finish() {
   local status=$?
   set +e
   if [ -n "$app_pid" ]; then kill "$app_pid" 2>/dev/null; wait "$app_pid" 2>/dev/null; fi
+  if [ -n "$wm_pid" ]; then kill "$wm_pid" 2>/dev/null; wait "$wm_pid" 2>/dev/null; fi
   if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; fi
   rm -rf "$work"
   exit "$status"
@@ -67,6 +80,14 @@ export LC_ALL=C.UTF-8
 export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR" "$work/run"
 
+if [ -n "$wm" ]; then
+  mkdir -p "$work/home"
+  HOME="$work/home" "$wm" --sm-disable >/dev/null 2>&1 &
+  wm_pid=$!
+  wait_for sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
+    { echo "$wm did not take over the screen" >&2; exit 1; }
+fi
+
 # The pointer rests in a corner, away from every tooltip.
 xdotool mousemove 0 0
 (cd "$work/run" && exec env -u QT_QPA_PLATFORM -u QT_QPA_PLATFORMTHEME -u QT_STYLE_OVERRIDE "$program") \
@@ -82,8 +103,26 @@ fi
 # state; the clock shows from its first tick on.
 wait_for test "$(xdotool getwindowfocus)" = "$main" || { echo "the window never got the focus" >&2; exit 1; }
 sleep 0.5
-import -window "$main" "$out/main-window.png"
-echo "$out/main-window.png"
+
+# The window with the frame around it, from the screen: the frame's extents
+# as the window manager gives them.
+framed() {
+  local wid=$1 file=$2 x y w h l r t b
+  read -r l r t b < <(xprop -id "$wid" -notype _NET_FRAME_EXTENTS | sed 's/.*= //; s/,/ /g')
+  x=$(xwininfo -id "$wid" | awk '/Absolute upper-left X/ { print $NF }')
+  y=$(xwininfo -id "$wid" | awk '/Absolute upper-left Y/ { print $NF }')
+  w=$(xwininfo -id "$wid" | awk '/Width:/ { print $NF }')
+  h=$(xwininfo -id "$wid" | awk '/Height:/ { print $NF }')
+  import -window root -crop "$((w + l + r))x$((h + t + b))+$((x - l))+$((y - t))" +repage "$out/$file"
+  echo "$out/$file"
+}
+
+if [ -n "$wm" ]; then
+  framed "$main" "main-window-$wm.png"
+else
+  import -window "$main" "$out/main-window.png"
+  echo "$out/main-window.png"
+fi
 
 # The visible window whose caption is exactly $1, once it has the focus.
 dialog() {
@@ -126,6 +165,14 @@ o_x=102
 
 menu "$nastavenie_x" 1
 wid=$(dialog 'Obmedzenie')
+if [ -n "$wm" ]; then
+  xdotool mousemove 0 0
+  sleep 0.3
+  framed "$wid" "limit-dialog-$wm.png"
+  xdotool key Escape
+  closed
+  exit 0
+fi
 shoot "$wid" limit-dialog.png
 xdotool key Escape
 closed

@@ -12,6 +12,8 @@ POCITKO_TEST_PACKAGES=(
   xvfb xauth xdotool xclip x11-utils x11-xkb-utils
   libxcb-damage0-dev
   clang libclang-rt-14-dev desktop-file-utils
+  # Real window managers for the window checks, and a client to ask them.
+  openbox metacity wmctrl
 )
 # The desktop tests: Qt's GTK platform theme, a private D-Bus session with
 # its accessibility bus, GLib's launcher of desktop entries, and AppStream's

@@ -1,5 +1,7 @@
 // Drives the built program as a user would: under an X server of its own
-// (Xvfb, no window manager), in an empty folder, through real X clients.
+// (Xvfb), in an empty folder, through real X clients. With POCITKO_E2E_WM
+// set (openbox, metacity) a real window manager runs on that X server too,
+// and the window checks hold under it: the windows in their frames.
 // xdotool finds windows, types and clicks, xprop reads the caption and the
 // icon name, xwininfo reads geometry and map states, xclip reads and sets
 // the clipboard, and the test reads the bytes that the program left in Data/.
@@ -10,6 +12,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QMargins>
 #include <QPoint>
 #include <QProcess>
 #include <QRect>
@@ -78,6 +82,15 @@ constexpr int kListRowHeight = 13;
 constexpr QPoint kPasteButton(348, 39);
 constexpr QPoint kLimit160(36, 32);
 constexpr QPoint kLimitOk(180, 24);
+// The menu titles "Nastavenie" and "O ...", from the left of the menu bar.
+constexpr int kSettingsMenuX = 30;
+constexpr int kAboutMenuX = 102;
+
+// _MOTIF_WM_HINTS as xprop prints them: flags (functions and decorations),
+// functions (move, minimise, close), decorations (border, title, menu,
+// minimise). The dialogs: move; border and title.
+const QString kMainWindowMotifHints = QStringLiteral("0x3, 0x2c, 0x3a, 0x0, 0x0");
+const QString kDialogMotifHints = QStringLiteral("0x3, 0x4, 0xa, 0x0, 0x0");
 
 // The message "Ahoj č" as the message file holds it, one line.
 const QString kAhoj = QStringLiteral("Ahoj č");
@@ -239,6 +252,13 @@ private Q_SLOTS:
     void buttonTextTypedOverTheShownText();
     void pictureDoubleClicked();
     void listSelectsWithTheLeftButtonOnly();
+    void dialogPlacesAndHints_data();
+    void dialogPlacesAndHints();
+    void modalWindowNeverLost_data();
+    void modalWindowNeverLost();
+    void maximiseChangesNothing_data();
+    void maximiseChangesNothing();
+    void closeRequestOnDialogIsStorno();
 
 private:
     struct ToolRun
@@ -261,6 +281,18 @@ private:
     QString property(Wid window, const QString &name) const;
     QString waitForProperty(Wid window, const QString &name, const QString &expected) const;
     QRect geometry(Wid window) const;
+    QMargins frameExtents(Wid window) const;
+    QRect outerGeometry(Wid window) const;
+    QString centringError(Wid window) const;
+    Wid windowProperty(Wid window, const QString &name) const;
+    WidList taskbarEntries(const QString &pid) const;
+    bool waitForWindowManager(Wid window) const;
+    QString windowState(Wid window) const;
+    WidList clientList(const QString &property) const;
+    bool startWindowManager(const QString &name, QString *why);
+    bool underWindowManager() const { return m_wm.state() == QProcess::Running; }
+    bool moveWindow(Wid window, const QPoint &by) const;
+    bool openMenu(Wid mainWindow, int menuX, int item) const;
     WidList viewableWindows(bool onlyOverrideRedirect = false) const;
     bool waitForFocus(Wid window) const;
     Wid focusedWindow() const;
@@ -285,6 +317,8 @@ private:
     QString dataFile(const QString &name) const { return m_folder->filePath(QStringLiteral("Data/") + name); }
 
     QProcess m_xvfb;
+    QProcess m_wm;
+    WidList m_wmWindows; // the window manager's own windows, seen before any program
     QString m_display;
     QTemporaryDir m_runtimeDir; // private to the user, as XDG_RUNTIME_DIR must be
     std::unique_ptr<QTemporaryDir> m_folder;
@@ -339,6 +373,60 @@ void TestEndToEnd::initTestCase()
 
     QString why;
     QVERIFY2(addLetterKeys(&why), qPrintable(why));
+
+    const QString wm = qEnvironmentVariable("POCITKO_E2E_WM");
+    if (!wm.isEmpty())
+        QVERIFY2(startWindowManager(wm, &why), qPrintable(why));
+}
+
+// Starts the window manager on the test's X server, in a home of its own,
+// and waits until it has taken over the screen (EWMH's check window).
+bool TestEndToEnd::startWindowManager(const QString &name, QString *why)
+{
+    QStringList args;
+    if (name == u"openbox")
+        args = {QStringLiteral("--sm-disable")};
+    else if (name == u"metacity")
+        args = {QStringLiteral("--sm-disable"), QStringLiteral("--compositor=none")};
+    else {
+        *why = QStringLiteral("no window manager named %1 known to the tests").arg(name);
+        return false;
+    }
+    if (QStandardPaths::findExecutable(name).isEmpty()) {
+        *why = QStringLiteral("%1 is missing: install the package %1").arg(name);
+        return false;
+    }
+    QProcessEnvironment env = clientEnvironment();
+    const QString home = m_runtimeDir.filePath(QStringLiteral("wm-home"));
+    QDir().mkpath(home);
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
+    // Settings in memory, not in a dconf of the machine's.
+    env.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
+    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    m_wm.setProcessEnvironment(env);
+    m_wm.setProcessChannelMode(QProcess::MergedChannels);
+    m_wm.setStandardOutputFile(QProcess::nullDevice());
+    m_wm.start(name, args);
+    if (!m_wm.waitForStarted(kWaitMs)) {
+        *why = name + QStringLiteral(" did not start");
+        return false;
+    }
+    const QString check = pollFor(
+        [&] {
+            const ToolRun run = tool(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("-notype"),
+                                                                QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+            return m_wm.state() == QProcess::Running ? QString::fromUtf8(run.out) : QStringLiteral("ended");
+        },
+        [](const QString &out) { return out.contains(QLatin1String("window id")) || out == u"ended"; });
+    if (!check.contains(QLatin1String("window id"))) {
+        *why = name + QStringLiteral(" never took over the screen");
+        return false;
+    }
+    m_wmWindows.append(check.section(u'#', 1).trimmed().toUInt(nullptr, 16));
+    m_wmWindows += viewableWindows(true);
+    return true;
 }
 
 // The keyboard that Xvfb starts with is the US one. For a letter that it
@@ -396,6 +484,13 @@ bool TestEndToEnd::addLetterKeys(QString *why) const
 
 void TestEndToEnd::cleanupTestCase()
 {
+    if (m_wm.state() != QProcess::NotRunning) {
+        m_wm.terminate();
+        if (!m_wm.waitForFinished(kWaitMs)) {
+            m_wm.kill();
+            m_wm.waitForFinished(kWaitMs);
+        }
+    }
     if (m_xvfb.state() == QProcess::NotRunning)
         return;
     m_xvfb.terminate();
@@ -570,9 +665,158 @@ QRect TestEndToEnd::geometry(Wid window) const
     return QRect(field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height"));
 }
 
+// The frame that the window manager put around the window; none without
+// one.
+QMargins TestEndToEnd::frameExtents(Wid window) const
+{
+    const QStringList v = property(window, QStringLiteral("_NET_FRAME_EXTENTS")).split(QStringLiteral(", "));
+    if (v.size() != 4)
+        return QMargins();
+    // left, right, top, bottom
+    return QMargins(v[0].toInt(), v[2].toInt(), v[1].toInt(), v[3].toInt());
+}
+
+// The whole window on the screen: the client area with its frame.
+QRect TestEndToEnd::outerGeometry(Wid window) const
+{
+    return geometry(window).marginsAdded(frameExtents(window));
+}
+
+// Why the whole window is not centred on the screen; empty when it is:
+// exactly without a window manager (to the pixel that halving drops), within
+// 2 pixels under one.
+QString TestEndToEnd::centringError(Wid window) const
+{
+    const QRect g = outerGeometry(window);
+    const int slack = underWindowManager() ? 4 : 1; // in doubled pixels
+    if (qAbs(2 * g.x() + g.width() - kScreenWidth) <= slack && qAbs(2 * g.y() + g.height() - kScreenHeight) <= slack)
+        return QString();
+    return QStringLiteral("window with its frame at %1, %2, %3 x %4 (frame %5, %6, %7, %8) on a screen of %9 x %10")
+        .arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height())
+        .arg(frameExtents(window).left()).arg(frameExtents(window).top())
+        .arg(frameExtents(window).right()).arg(frameExtents(window).bottom())
+        .arg(kScreenWidth).arg(kScreenHeight);
+}
+
+// The window that a property of type WINDOW names; 0 when it is not set.
+Wid TestEndToEnd::windowProperty(Wid window, const QString &name) const
+{
+    const ToolRun run = tool(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window), name});
+    static const QRegularExpression id(QStringLiteral("window id # (0x[0-9a-fA-F]+)"));
+    const QRegularExpressionMatch m = id.match(QString::fromUtf8(run.out));
+    return m.hasMatch() ? m.captured(1).toUInt(nullptr, 16) : 0;
+}
+
+// The windows of the process that a task bar lists: those that the window
+// manager manages and that do not ask to be left out of task bars.
+WidList TestEndToEnd::taskbarEntries(const QString &pid) const
+{
+    WidList entries;
+    for (Wid id : clientList(QStringLiteral("_NET_CLIENT_LIST"))) {
+        if (property(id, QStringLiteral("_NET_WM_PID")) == pid
+            && !property(id, QStringLiteral("_NET_WM_STATE")).contains(QLatin1String("_NET_WM_STATE_SKIP_TASKBAR")))
+            entries.append(id);
+    }
+    return entries;
+}
+
+// Waits until the window manager has handled every request made so far
+// about the window: one more request, and its answer.
+bool TestEndToEnd::waitForWindowManager(Wid window) const
+{
+    const ToolRun run = tool(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-r"),
+                                                        QString::number(window), QStringLiteral("-b"),
+                                                        QStringLiteral("toggle,above")});
+    if (!run.finished || run.exitCode != 0)
+        return false;
+    const bool above = pollFor([&] { return property(window, QStringLiteral("_NET_WM_STATE")); },
+                               [](const QString &state) { return state.contains(QLatin1String("_NET_WM_STATE_ABOVE")); })
+                           .contains(QLatin1String("_NET_WM_STATE_ABOVE"));
+    tool(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-r"), QString::number(window),
+                                    QStringLiteral("-b"), QStringLiteral("remove,above")});
+    return above;
+}
+
+// "Normal", "Iconic" or "Withdrawn", as the window manager records it.
+QString TestEndToEnd::windowState(Wid window) const
+{
+    const ToolRun run = tool(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window),
+                                                       QStringLiteral("WM_STATE")});
+    static const QRegularExpression state(QStringLiteral("window state: (\\w+)"));
+    const QRegularExpressionMatch m = state.match(QString::fromUtf8(run.out));
+    return m.hasMatch() ? m.captured(1) : QStringLiteral("Withdrawn");
+}
+
+// A list of windows on the root window: the window manager's
+// _NET_CLIENT_LIST or _NET_CLIENT_LIST_STACKING (bottom first).
+WidList TestEndToEnd::clientList(const QString &name) const
+{
+    WidList ids;
+    static const QRegularExpression id(QStringLiteral("0x[0-9a-fA-F]+"));
+    const ToolRun run = tool(QStringLiteral("xprop"), {QStringLiteral("-root"), name});
+    const QString out = QString::fromUtf8(run.out);
+    const qsizetype hash = out.indexOf(u'#');
+    QRegularExpressionMatchIterator it = id.globalMatch(hash < 0 ? QString() : out.mid(hash));
+    while (it.hasNext())
+        ids.append(it.next().captured(0).toUInt(nullptr, 16));
+    return ids;
+}
+
+// Moves a window as its user would: by its caption bar under a window
+// manager, else straight (no one else decides where it goes).
+bool TestEndToEnd::moveWindow(Wid window, const QPoint &by) const
+{
+    const QRect g = geometry(window);
+    QStringList args;
+    if (underWindowManager()) {
+        const QMargins frame = frameExtents(window);
+        if (frame.top() <= 4)
+            return false;
+        // The middle of the caption, which bears the title there.
+        const QPoint grip(g.x() + g.width() / 2, g.y() - frame.top() / 2);
+        args = {QStringLiteral("mousemove"), QString::number(grip.x()), QString::number(grip.y()),
+                QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("sleep"), QStringLiteral("0.1"),
+                QStringLiteral("mousemove"), QString::number(grip.x() + by.x() / 2),
+                QString::number(grip.y() + by.y() / 2), QStringLiteral("sleep"), QStringLiteral("0.1"),
+                QStringLiteral("mousemove"), QString::number(grip.x() + by.x()), QString::number(grip.y() + by.y()),
+                QStringLiteral("sleep"), QStringLiteral("0.1"), QStringLiteral("mouseup"), QStringLiteral("1"),
+                QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")};
+    } else {
+        args = {QStringLiteral("windowmove"), QString::number(window), QString::number(g.x() + by.x()),
+                QString::number(g.y() + by.y())};
+    }
+    const ToolRun run = tool(QStringLiteral("xdotool"), args);
+    return run.finished && run.exitCode == 0;
+}
+
+// Opens the menu whose title lies menuX pixels into the main window's menu
+// bar and picks its item number `item` (from 1) with the keyboard.
+bool TestEndToEnd::openMenu(Wid mainWindow, int menuX, int item) const
+{
+    const QRect g = geometry(mainWindow);
+    const int menuBarHeight = g.height() - kClientHeight;
+    const WidList before = viewableWindows(true);
+    if (!click(QPoint(g.x() + menuX, g.y() + menuBarHeight / 2)))
+        return false;
+    // A menu opened: a window that bypasses the window manager and was not
+    // there before (the window manager's own may come and go).
+    const bool opened = QTest::qWaitFor([&] {
+        const WidList now = viewableWindows(true);
+        return std::any_of(now.begin(), now.end(), [&](Wid id) { return !before.contains(id); });
+    }, kWaitMs);
+    if (!opened)
+        return false;
+    QStringList k;
+    for (int i = 0; i < item; ++i)
+        k.append(QStringLiteral("Down"));
+    k.append(QStringLiteral("Return"));
+    return keys(k);
+}
+
 // The top-level windows that are mapped and can be seen: the program's
 // windows, menus, tooltips, dialogs and message boxes alike; or only those
-// that bypass the window manager (menus and tooltips).
+// that bypass the window manager (menus and tooltips). Under a window
+// manager, a window in a frame counts as itself, not as its frame.
 WidList TestEndToEnd::viewableWindows(bool onlyOverrideRedirect) const
 {
     const ToolRun tree = tool(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-children")});
@@ -583,9 +827,16 @@ WidList TestEndToEnd::viewableWindows(bool onlyOverrideRedirect) const
     while (it.hasNext()) {
         const Wid id = it.next().captured(1).toUInt(nullptr, 16);
         const ToolRun info = tool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(id)});
-        if (info.out.contains("Map State: IsViewable")
-            && (!onlyOverrideRedirect || info.out.contains("Override Redirect State: yes")))
+        if (!m_wmWindows.contains(id) && info.out.contains("Map State: IsViewable")
+            && (info.out.contains("Override Redirect State: yes") || (!onlyOverrideRedirect && !underWindowManager())))
             viewable.append(id);
+    }
+    if (underWindowManager() && !onlyOverrideRedirect) {
+        for (Wid id : clientList(QStringLiteral("_NET_CLIENT_LIST"))) {
+            const ToolRun info = tool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(id)});
+            if (info.out.contains("Map State: IsViewable"))
+                viewable.append(id);
+        }
     }
     std::sort(viewable.begin(), viewable.end());
     return viewable;
@@ -664,12 +915,15 @@ Wid TestEndToEnd::openMainWindow(QString *why)
 }
 
 // The three places that show the message length: WM_NAME, _NET_WM_NAME and
-// the icon name, which stands for the task-bar text.
+// the icon name, which stands for the task-bar text (in both its
+// properties, _NET_WM_ICON_NAME and the older WM_ICON_NAME).
 QString TestEndToEnd::lengthShown(Wid window) const
 {
+    const QString iconName = property(window, QStringLiteral("_NET_WM_ICON_NAME"));
+    const QString olderIconName = property(window, QStringLiteral("WM_ICON_NAME"));
     return property(window, QStringLiteral("WM_NAME")) + QStringLiteral(" | ")
         + property(window, QStringLiteral("_NET_WM_NAME")) + QStringLiteral(" | ")
-        + property(window, QStringLiteral("_NET_WM_ICON_NAME"));
+        + (iconName == olderIconName ? iconName : iconName + QStringLiteral(" but WM_ICON_NAME ") + olderIconName);
 }
 
 // Waits until all three show the length; gives what they showed last.
@@ -805,17 +1059,53 @@ void TestEndToEnd::firstRun()
     QCOMPARE(property(window, QStringLiteral("_NET_WM_ICON_NAME")), QStringLiteral("0"));
     QVERIFY2(waitForFocus(window), "the main window never got the input focus");
 
-    // No window manager, so no frame: the X window is the client area and
-    // the menu bar above it.
+    // The X window is the client area and the menu bar above it; a window
+    // manager's frame lies around it. Centred with the frame.
     const QRect g = geometry(window);
     QCOMPARE(g.width(), kClientWidth);
     QVERIFY2(g.height() > kClientHeight, qPrintable(QStringLiteral("height %1").arg(g.height())));
     QVERIFY2(g.height() < kClientHeight + 60,
              qPrintable(QStringLiteral("height %1: more than a menu bar above the client area").arg(g.height())));
-    QVERIFY2(qAbs(2 * g.x() + g.width() - kScreenWidth) <= 1,
-             qPrintable(QStringLiteral("left %1 for width %2").arg(g.x()).arg(g.width())));
-    QVERIFY2(qAbs(2 * g.y() + g.height() - kScreenHeight) <= 1,
-             qPrintable(QStringLiteral("top %1 for height %2").arg(g.y()).arg(g.height())));
+    if (underWindowManager())
+        QVERIFY2(frameExtents(window).top() > 0, "the window manager put no caption bar on the window");
+    else
+        QCOMPARE(frameExtents(window), QMargins());
+    const QString centring = centringError(window);
+    QVERIFY2(centring.isEmpty(), qPrintable(centring));
+
+    // The border icons: a window menu, a minimise box and a close box, no
+    // maximise box and no resizing; a normal window of its own.
+    QCOMPARE(property(window, QStringLiteral("_MOTIF_WM_HINTS")), kMainWindowMotifHints);
+    QCOMPARE(property(window, QStringLiteral("_NET_WM_WINDOW_TYPE")), QStringLiteral("_NET_WM_WINDOW_TYPE_NORMAL"));
+    QCOMPARE(windowProperty(window, QStringLiteral("WM_TRANSIENT_FOR")), Wid(0));
+    if (underWindowManager()) {
+        const QString actions = property(window, QStringLiteral("_NET_WM_ALLOWED_ACTIONS"));
+        QVERIFY2(actions.contains(QLatin1String("_NET_WM_ACTION_MINIMIZE"))
+                     && actions.contains(QLatin1String("_NET_WM_ACTION_CLOSE"))
+                     && !actions.contains(QLatin1String("MAXIMIZE")) && !actions.contains(QLatin1String("RESIZE")),
+                 qPrintable(actions));
+    }
+
+    // The task bar's icon: the question mark of the window icon, whole.
+    const ToolRun icon = tool(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window),
+                                                        QStringLiteral("-notype"), QStringLiteral("-f"),
+                                                        QStringLiteral("_NET_WM_ICON"), QStringLiteral("32c"),
+                                                        QStringLiteral("=$0+\\n"), QStringLiteral("_NET_WM_ICON")});
+    const QStringList values = QString::fromLatin1(icon.out).section(u'=', 1).trimmed().split(QStringLiteral(", "));
+    QImage expected(QStringLiteral(POCITKO_ICON));
+    QVERIFY2(!expected.isNull(), POCITKO_ICON " does not load");
+    expected = expected.convertToFormat(QImage::Format_ARGB32);
+    QVERIFY2(values.size() >= 2 + 32 * 32, qPrintable(QStringLiteral("_NET_WM_ICON of %1 values").arg(values.size())));
+    QCOMPARE(values.mid(0, 2), (QStringList{QStringLiteral("32"), QStringLiteral("32")}));
+    int differing = 0;
+    for (int i = 0; i < 32 * 32; ++i) {
+        const QRgb pixel = expected.pixel(i % 32, i / 32);
+        const QRgb shown = values.at(2 + i).toUInt();
+        // Fully transparent pixels may differ in their colour alone.
+        if (shown != pixel && (qAlpha(shown) != 0 || qAlpha(pixel) != 0))
+            ++differing;
+    }
+    QCOMPARE(differing, 0);
 
     // A fixed size: the smallest and the largest size are the size itself.
     const ToolRun hints = tool(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window),
@@ -1793,6 +2083,257 @@ void TestEndToEnd::listSelectsWithTheLeftButtonOnly()
     QVERIFY2(waitForFocus(confirm.first()), "the confirmation never got the input focus");
     QVERIFY(keys({QStringLiteral("Return")}));
     QCOMPARE(waitForFile(messages, "Prv\xe1\r\n"), QByteArray("Prv\xe1\r\n"));
+}
+
+// How a dialog is opened from the main window, and closed again.
+struct DialogWay
+{
+    int menuX = 0; // 0: the confirmation, asked by "Všetky" (Alt+T)
+    int item = 0;
+    QPoint closeAt; // a click there closes it; none: Escape
+};
+Q_DECLARE_METATYPE(DialogWay)
+
+void TestEndToEnd::dialogPlacesAndHints_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<DialogWay>("way");
+
+    QTest::newRow("Obmedzenie") << QStringLiteral("^Obmedzenie$") << QSize(214, 104)
+                                << DialogWay{kSettingsMenuX, 1, QPoint()};
+    QTest::newRow("Tlačítko") << QStringLiteral("^Tlačítko$") << QSize(168, 50)
+                              << DialogWay{kSettingsMenuX, 2, QPoint()};
+    QTest::newRow("O mne.") << QStringLiteral("^O mne\\.$") << QSize(227, 194)
+                            << DialogWay{kAboutMenuX, 1, QPoint(110, 172)};
+    QTest::newRow("O programe.") << QStringLiteral("^O programe\\.$") << QSize(243, 194)
+                                 << DialogWay{kAboutMenuX, 2, QPoint(115, 172)};
+    QTest::newRow("Vymazať?") << kConfirmName << QSize(150, 56) << DialogWay{0, 0, QPoint()};
+}
+
+// Each dialog: centred with its frame at its first showing, where the user
+// left it at the next; a caption and no box of its own; transient for the
+// main window, modal, and no second entry in the task bar.
+void TestEndToEnd::dialogPlacesAndHints()
+{
+    QFETCH(QString, name);
+    QFETCH(QSize, size);
+    QFETCH(DialogWay, way);
+
+    QString why;
+    const Wid window = openMainWindow(&why);
+    QVERIFY2(window, qPrintable(why));
+    const QString pid = property(window, QStringLiteral("_NET_WM_PID"));
+    if (way.menuX == 0) {
+        QVERIFY(type(QStringLiteral("Ahoj")));
+        QCOMPARE(waitForLength(window, 4), lengthText(4));
+        QVERIFY(keys({QStringLiteral("Return")}));
+        QCOMPARE(waitForFile(dataFile(QStringLiteral("sms.txt")), "Ahoj\r\n"), QByteArray("Ahoj\r\n"));
+    }
+    auto open = [&] {
+        if (way.menuX == 0)
+            return keys({QStringLiteral("alt+t")});
+        return openMenu(window, way.menuX, way.item);
+    };
+    auto close = [&](Wid dialog) {
+        if (way.closeAt.isNull())
+            return keys({QStringLiteral("Escape")});
+        return click(geometry(dialog).topLeft() + way.closeAt);
+    };
+
+    QVERIFY(open());
+    WidList dialogs = waitForWindows(name, 1);
+    QVERIFY2(dialogs.size() == 1, qPrintable(QStringLiteral("dialogs seen: ") + toString(dialogs)
+                                             + QStringLiteral("; windows now: ") + toString(viewableWindows())));
+    const Wid dialog = dialogs.first();
+    QVERIFY2(waitForFocus(dialog), "the dialog never got the input focus");
+    const QRect first = geometry(dialog);
+    QCOMPARE(first.size(), size);
+    const QString centring = centringError(dialog);
+    QVERIFY2(centring.isEmpty(), qPrintable(centring));
+
+    QCOMPARE(property(dialog, QStringLiteral("_MOTIF_WM_HINTS")), kDialogMotifHints);
+    QVERIFY2(property(dialog, QStringLiteral("_NET_WM_WINDOW_TYPE")).startsWith(QLatin1String("_NET_WM_WINDOW_TYPE_DIALOG")),
+             qPrintable(property(dialog, QStringLiteral("_NET_WM_WINDOW_TYPE"))));
+    QCOMPARE(windowProperty(dialog, QStringLiteral("WM_TRANSIENT_FOR")), window);
+    const QString state = property(dialog, QStringLiteral("_NET_WM_STATE"));
+    QVERIFY2(state.contains(QLatin1String("_NET_WM_STATE_MODAL"))
+                 && state.contains(QLatin1String("_NET_WM_STATE_SKIP_TASKBAR")),
+             qPrintable(state));
+    const ToolRun hints = tool(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(dialog),
+                                                         QStringLiteral("WM_NORMAL_HINTS")});
+    const QByteArray sizeText = QStringLiteral("%1 by %2").arg(size.width()).arg(size.height()).toLatin1();
+    QVERIFY2(hints.out.contains("minimum size: " + sizeText) && hints.out.contains("maximum size: " + sizeText),
+             hints.out.constData());
+    if (underWindowManager()) {
+        const QString actions = property(dialog, QStringLiteral("_NET_WM_ALLOWED_ACTIONS"));
+        QVERIFY2(!actions.contains(QLatin1String("MAXIMIZE")) && !actions.contains(QLatin1String("RESIZE")),
+                 qPrintable(actions));
+        // One entry in the task bar for the program, the main window's.
+        QCOMPARE(toString(taskbarEntries(pid)), toString({window}));
+        qInfo("%s: frame %d, %d, %d, %d; allowed: %s", qPrintable(name), frameExtents(dialog).left(),
+              frameExtents(dialog).top(), frameExtents(dialog).right(), frameExtents(dialog).bottom(),
+              qPrintable(actions));
+    }
+    // The length still shows in the task bar, on the main window.
+    QCOMPARE(lengthShown(window), lengthText(way.menuX == 0 ? 4 : 0));
+
+    // Moved away by its user, closed and opened again: where it was left.
+    const QPoint by(-200, -150);
+    QVERIFY(moveWindow(dialog, by));
+    const QRect moved = pollFor([&] { return geometry(dialog); },
+                                [&](const QRect &g) { return g.topLeft() == first.topLeft() + by; });
+    QCOMPARE(moved.topLeft(), first.topLeft() + by);
+    QVERIFY(close(dialog));
+    dialogs = waitForWindows(name, 0);
+    QVERIFY2(dialogs.isEmpty(), qPrintable(QStringLiteral("dialogs still seen: ") + toString(dialogs)));
+    QVERIFY2(waitForFocus(window), "the main window never got the input focus back");
+    QVERIFY(open());
+    dialogs = waitForWindows(name, 1);
+    QVERIFY2(dialogs == WidList{dialog}, qPrintable(QStringLiteral("dialogs seen: ") + toString(dialogs)));
+    QVERIFY2(waitForFocus(dialog), "the dialog never got the input focus again");
+    QCOMPARE(geometry(dialog), moved);
+    QVERIFY(close(dialog));
+    QVERIFY2(waitForWindows(name, 0).isEmpty(), "the dialog did not close");
+    QVERIFY2(waitForFocus(window), "the main window never got the input focus back");
+}
+
+void TestEndToEnd::modalWindowNeverLost_data()
+{
+    QTest::addColumn<bool>("minimiseDialog");
+
+    QTest::newRow("the dialog minimised") << true;
+    QTest::newRow("the main window minimised") << false;
+}
+
+// Where the window manager offers to minimise a window under a modal
+// dialog or the dialog itself, the program never ends up disabled with its
+// dialog out of reach: the two go down together, and the main window
+// brought back from the task bar brings the dialog back above it.
+void TestEndToEnd::modalWindowNeverLost()
+{
+    QFETCH(bool, minimiseDialog);
+    if (!underWindowManager())
+        QSKIP("needs a window manager (POCITKO_E2E_WM)");
+    if (QStandardPaths::findExecutable(QStringLiteral("wmctrl")).isEmpty())
+        QSKIP("missing wmctrl: install the package wmctrl");
+
+    QString why;
+    const Wid window = openMainWindow(&why);
+    QVERIFY2(window, qPrintable(why));
+    QVERIFY(openMenu(window, kSettingsMenuX, 1));
+    WidList dialogs = waitForWindows(kLimitDialogName, 1);
+    QVERIFY2(dialogs.size() == 1, qPrintable(QStringLiteral("limit dialogs seen: ") + toString(dialogs)));
+    const Wid dialog = dialogs.first();
+    QVERIFY2(waitForFocus(dialog), "the dialog never got the input focus");
+
+    const Wid target = minimiseDialog ? dialog : window;
+    const ToolRun minimise = tool(QStringLiteral("xdotool"), {QStringLiteral("windowminimize"), QString::number(target)});
+    QVERIFY(minimise.finished && minimise.exitCode == 0);
+    QVERIFY2(waitForWindowManager(target), "the window manager does not answer");
+    // Both down, or neither (where the window manager refuses).
+    auto states = [&] { return windowState(window) + u'/' + windowState(dialog); };
+    const QString down = pollFor(states, [](const QString &s) {
+        return s == u"Iconic/Iconic" || s == u"Normal/Normal";
+    });
+    QVERIFY2(down == u"Iconic/Iconic" || down == u"Normal/Normal",
+             qPrintable(QStringLiteral("main window/dialog: ") + down));
+    qInfo("after the minimise request: main window/dialog %s", qPrintable(down));
+
+    // Back from the task bar, which asks the window manager to activate the
+    // program's one entry.
+    const ToolRun activate = tool(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QString::number(window)});
+    QVERIFY(activate.finished);
+    QCOMPARE(pollFor(states, [](const QString &s) { return s == u"Normal/Normal"; }), QStringLiteral("Normal/Normal"));
+    QVERIFY2(waitForFocus(dialog), "the dialog did not get the input focus back");
+    const WidList stacking = clientList(QStringLiteral("_NET_CLIENT_LIST_STACKING"));
+    QVERIFY2(stacking.indexOf(dialog) > stacking.indexOf(window), qPrintable(toString(stacking)));
+    QVERIFY(keys({QStringLiteral("Escape")}));
+    dialogs = waitForWindows(kLimitDialogName, 0);
+    QVERIFY2(dialogs.isEmpty(), qPrintable(QStringLiteral("limit dialogs still seen: ") + toString(dialogs)));
+    QVERIFY2(waitForFocus(window), "the main window never got the input focus back");
+    QVERIFY(type(QStringLiteral("x")));
+    QCOMPARE(waitForLength(window, 1), lengthText(1));
+}
+
+void TestEndToEnd::maximiseChangesNothing_data()
+{
+    QTest::addColumn<QString>("request");
+
+    QTest::newRow("maximised") << QStringLiteral("add,maximized_vert,maximized_horz");
+    QTest::newRow("full screen") << QStringLiteral("add,fullscreen");
+}
+
+// The main window has no maximise box: whatever the window manager still
+// offers to make it larger, it keeps its size and place.
+void TestEndToEnd::maximiseChangesNothing()
+{
+    QFETCH(QString, request);
+    if (!underWindowManager())
+        QSKIP("needs a window manager (POCITKO_E2E_WM)");
+    if (QStandardPaths::findExecutable(QStringLiteral("wmctrl")).isEmpty())
+        QSKIP("missing wmctrl: install the package wmctrl");
+
+    QString why;
+    const Wid window = openMainWindow(&why);
+    QVERIFY2(window, qPrintable(why));
+    const QRect before = geometry(window);
+    const ToolRun run = tool(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-r"),
+                                                        QString::number(window), QStringLiteral("-b"), request});
+    QVERIFY(run.finished && run.exitCode == 0);
+    QVERIFY2(waitForWindowManager(window), "the window manager does not answer");
+    auto shown = [&] {
+        const QString state = property(window, QStringLiteral("_NET_WM_STATE"));
+        const QRect g = geometry(window);
+        return QStringLiteral("%1, %2, %3 x %4%5").arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height())
+            .arg(state.contains(QLatin1String("MAXIMIZED")) || state.contains(QLatin1String("FULLSCREEN"))
+                     ? QStringLiteral(", ") + state
+                     : QString());
+    };
+    const QString expected = QStringLiteral("%1, %2, %3 x %4").arg(before.x()).arg(before.y()).arg(before.width())
+                                 .arg(before.height());
+    QCOMPARE(pollFor(shown, [&](const QString &now) { return now == expected; }), expected);
+    QVERIFY2(waitForFocus(window), "the main window lost the input focus");
+    QVERIFY(type(QStringLiteral("x")));
+    QCOMPARE(waitForLength(window, 1), lengthText(1));
+    QCOMPARE(geometry(window), before);
+}
+
+// A close request that the window manager passes on to a dialog (its close
+// box, or its key for it) answers "Storno": nothing is written.
+void TestEndToEnd::closeRequestOnDialogIsStorno()
+{
+    if (!underWindowManager())
+        QSKIP("needs a window manager (POCITKO_E2E_WM)");
+    if (QStandardPaths::findExecutable(QStringLiteral("wmctrl")).isEmpty())
+        QSKIP("missing wmctrl: install the package wmctrl");
+
+    QString why;
+    const Wid window = openMainWindow(&why);
+    QVERIFY2(window, qPrintable(why));
+    QVERIFY(openMenu(window, kSettingsMenuX, 1));
+    WidList dialogs = waitForWindows(kLimitDialogName, 1);
+    QVERIFY2(dialogs.size() == 1, qPrintable(QStringLiteral("limit dialogs seen: ") + toString(dialogs)));
+    const Wid dialog = dialogs.first();
+    QVERIFY2(waitForFocus(dialog), "the dialog never got the input focus");
+    if (!property(dialog, QStringLiteral("_NET_WM_ALLOWED_ACTIONS")).contains(QLatin1String("_NET_WM_ACTION_CLOSE")))
+        QSKIP("this window manager offers no close to a dialog without a close box, as designed");
+
+    // "160 znakov" chosen, then the close request.
+    QVERIFY(click(geometry(dialog).topLeft() + kLimit160));
+    const ToolRun close = tool(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-c"),
+                                                          QString::number(dialog)});
+    QVERIFY(close.finished && close.exitCode == 0);
+    dialogs = waitForWindows(kLimitDialogName, 0);
+    QVERIFY2(dialogs.isEmpty(), qPrintable(QStringLiteral("limit dialogs still seen: ") + toString(dialogs)));
+    QVERIFY2(waitForFocus(window), "the main window never got the input focus back");
+    // No limit of 160: the field takes a 161st letter.
+    QString letters;
+    for (int i = 0; i < 17; ++i)
+        letters += QStringLiteral("abcdefghij");
+    QVERIFY(type(letters));
+    QCOMPARE(waitForLength(window, 170), lengthText(170));
+    QCOMPARE(readAll(dataFile(QStringLiteral("sms1.txt"))), QByteArray("32766"));
 }
 
 QTEST_GUILESS_MAIN(TestEndToEnd)

@@ -5,6 +5,7 @@
 #include "toolkit/tform.h"
 #include "../common/modal.h"
 
+#include <QExposeEvent>
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTimer>
@@ -287,6 +288,84 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(a));
         QCOMPARE(spy.count(), 1);
         delete a;
+    }
+
+    // Where the window manager gives the focus late or never, the main
+    // window's first activation is its first showing on the screen; the
+    // focus that follows is no second one.
+    void firstActivationAtFirstExposure()
+    {
+        Plain *main = nullptr;
+        Application->CreateForm(main);
+        Application->setFocusedForm(nullptr); // as at start-up
+        QSignalSpy spy(main, &TForm::activated);
+        Application->showMainForm();
+        QCOMPARE(spy.count(), 0);
+        QExposeEvent expose{QRegion(main->rect())};
+        QCoreApplication::sendEvent(main->windowHandle(), &expose);
+        QCOMPARE(spy.count(), 1);
+        QVERIFY(QTest::qWaitForWindowActive(main));
+        QCOMPARE(spy.count(), 1);
+        delete main;
+    }
+
+    void noMaximisedWindowWithoutMaximiseBox_data()
+    {
+        QTest::addColumn<QString>("icons");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<int>("kept");
+
+        const int max = Qt::WindowMaximized, full = Qt::WindowFullScreen, none = Qt::WindowNoState;
+        QTest::newRow("main window, maximised") << "biSystemMenu,biMinimize" << max << none;
+        QTest::newRow("main window, full screen") << "biSystemMenu,biMinimize" << full << none;
+        QTest::newRow("dialog, maximised") << "" << max << none;
+        QTest::newRow("with a maximise box") << "biSystemMenu,biMinimize,biMaximize" << max << max;
+    }
+    void noMaximisedWindowWithoutMaximiseBox()
+    {
+        QFETCH(QString, icons);
+        QFETCH(int, state);
+        QFETCH(int, kept);
+        form->setBorderIcons(icons);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form));
+        form->setWindowState(Qt::WindowStates(state));
+        QTRY_COMPARE(int(form->windowState()), kept);
+        // And it stays so once everything queued has run.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(int(form->windowState()), kept);
+    }
+
+    // A modal window minimised on its own takes the main window along; the
+    // main window restored brings it back, active, above it.
+    void minimisedModalWindowComesBack()
+    {
+        Plain *main = nullptr;
+        Plain *dialog = nullptr;
+        Application->CreateForm(main);
+        Application->CreateForm(dialog);
+        main->setBorderIcons(QStringLiteral("biSystemMenu,biMinimize"));
+        dialog->setBorderIcons(QString());
+        main->show();
+        main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(main));
+        bool checked = false;
+        whenModal([&](QWidget *w) {
+            w->setWindowState(Qt::WindowMinimized);
+            QTRY_VERIFY(main->windowState() & Qt::WindowMinimized);
+            main->setWindowState(Qt::WindowNoState);
+            QTRY_VERIFY(!(w->windowState() & Qt::WindowMinimized));
+            QVERIFY(w->isVisible());
+            QTRY_COMPARE(QApplication::activeWindow(), w);
+            checked = true;
+            dialog->Close();
+        });
+        QCOMPARE(dialog->ShowModal(), int(mrCancel));
+        QVERIFY(checked);
+        QVERIFY(!(main->windowState() & Qt::WindowMinimized));
+        delete dialog;
+        delete main;
     }
 
 private:

@@ -1,0 +1,284 @@
+#include "toolkit/windowmanager.h"
+
+#include <QGuiApplication>
+#include <QWindow>
+
+#ifdef TOOLKIT_HAVE_XCB
+#include <QtGui/qguiapplication_platform.h>
+#include <xcb/xcb.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <thread>
+#include <vector>
+#endif
+
+namespace windowmanager {
+
+#ifdef TOOLKIT_HAVE_XCB
+
+namespace {
+
+// How long the first showing of a window waits for the window manager to
+// say how large its frame will be.
+constexpr std::chrono::milliseconds kFrameExtentsWait(200);
+
+enum Atom {
+    MotifWmHints,
+    NetSupportingWmCheck,
+    NetSupported,
+    NetRequestFrameExtents,
+    NetFrameExtents,
+    NetWmState,
+    NetWmStateSkipTaskbar,
+    NetWmStateSkipPager,
+    Utf8String,
+    AtomCount
+};
+
+const char *const kAtomNames[AtomCount] = {
+    "_MOTIF_WM_HINTS",
+    "_NET_SUPPORTING_WM_CHECK",
+    "_NET_SUPPORTED",
+    "_NET_REQUEST_FRAME_EXTENTS",
+    "_NET_FRAME_EXTENTS",
+    "_NET_WM_STATE",
+    "_NET_WM_STATE_SKIP_TASKBAR",
+    "_NET_WM_STATE_SKIP_PAGER",
+    "UTF8_STRING",
+};
+
+struct Free
+{
+    void operator()(void *p) const { std::free(p); }
+};
+template <class T>
+using Reply = std::unique_ptr<T, Free>;
+
+// The X connection that the window lives on, and its native window; a null
+// connection off X11 or before the window has a native window.
+struct Native
+{
+    xcb_connection_t *connection = nullptr;
+    xcb_window_t window = 0;
+};
+
+Native nativeOf(QWindow *window)
+{
+    Native n;
+    if (!window || !window->handle() || !qGuiApp)
+        return n;
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection())
+        return n;
+    n.connection = x11->connection();
+    n.window = xcb_window_t(window->winId());
+    return n;
+}
+
+// The atoms, interned once for the one connection that the program has,
+// all in one round trip.
+const xcb_atom_t *atoms(xcb_connection_t *c)
+{
+    static xcb_connection_t *interned = nullptr;
+    static xcb_atom_t values[AtomCount] = {};
+    if (interned == c)
+        return values;
+    xcb_intern_atom_cookie_t cookies[AtomCount];
+    for (int i = 0; i < AtomCount; ++i)
+        cookies[i] = xcb_intern_atom(c, 0, uint16_t(std::strlen(kAtomNames[i])), kAtomNames[i]);
+    for (int i = 0; i < AtomCount; ++i) {
+        Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(c, cookies[i], nullptr));
+        values[i] = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    }
+    interned = c;
+    return values;
+}
+
+Reply<xcb_get_property_reply_t> getProperty(xcb_connection_t *c, xcb_window_t window, xcb_atom_t property,
+                                            xcb_atom_t type, uint32_t length)
+{
+    return Reply<xcb_get_property_reply_t>(
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, type, 0, length), nullptr));
+}
+
+// The values of a property of 32-bit items, empty when it is missing or of
+// another type.
+std::vector<uint32_t> values32(const xcb_get_property_reply_t *reply)
+{
+    if (!reply || reply->format != 32)
+        return {};
+    const auto *data = static_cast<const uint32_t *>(xcb_get_property_value(reply));
+    return std::vector<uint32_t>(data, data + xcb_get_property_value_length(reply) / 4);
+}
+
+xcb_window_t windowValue(const xcb_get_property_reply_t *reply)
+{
+    const std::vector<uint32_t> v = values32(reply);
+    return reply && reply->type == XCB_ATOM_WINDOW && !v.empty() ? v.front() : 0;
+}
+
+xcb_window_t rootOf(xcb_connection_t *c, xcb_window_t window)
+{
+    // The one screen's root without asking; with several, the window's.
+    const xcb_setup_t *setup = xcb_get_setup(c);
+    if (setup && xcb_setup_roots_length(setup) == 1)
+        return xcb_setup_roots_iterator(setup).data->root;
+    Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr));
+    return g ? g->root : 0;
+}
+
+// Whether an EWMH window manager runs and offers the request: the check
+// window that the root names names itself too (a window manager that has
+// ended leaves the root's property behind, naming a window that is gone).
+bool offersFrameExtents(xcb_connection_t *c, xcb_window_t root, const xcb_atom_t *a)
+{
+    const xcb_get_property_cookie_t checkCookie =
+        xcb_get_property(c, 0, root, a[NetSupportingWmCheck], XCB_ATOM_WINDOW, 0, 1);
+    const xcb_get_property_cookie_t supportedCookie =
+        xcb_get_property(c, 0, root, a[NetSupported], XCB_ATOM_ATOM, 0, 4096);
+    Reply<xcb_get_property_reply_t> check(xcb_get_property_reply(c, checkCookie, nullptr));
+    Reply<xcb_get_property_reply_t> supported(xcb_get_property_reply(c, supportedCookie, nullptr));
+    const xcb_window_t wm = windowValue(check.get());
+    if (!wm)
+        return false;
+    bool offered = false;
+    for (uint32_t atom : values32(supported.get()))
+        offered = offered || atom == a[NetRequestFrameExtents];
+    if (!offered)
+        return false;
+    Reply<xcb_get_property_reply_t> self = getProperty(c, wm, a[NetSupportingWmCheck], XCB_ATOM_WINDOW, 1);
+    return windowValue(self.get()) == wm;
+}
+
+} // namespace
+
+void setBorderIcons(QWindow *window, const BorderIcons &icons)
+{
+    const Native n = nativeOf(window);
+    if (!n.connection)
+        return;
+    enum : uint32_t {
+        FlagFunctions = 1u << 0,
+        FlagDecorations = 1u << 1,
+        FuncMove = 1u << 2,
+        FuncMinimize = 1u << 3,
+        FuncMaximize = 1u << 4,
+        FuncClose = 1u << 5,
+        DecorBorder = 1u << 1,
+        DecorTitle = 1u << 3,
+        DecorMenu = 1u << 4,
+        DecorMinimize = 1u << 5,
+        DecorMaximize = 1u << 6,
+    };
+    uint32_t functions = FuncMove;
+    uint32_t decorations = DecorBorder | DecorTitle;
+    if (icons.systemMenu) {
+        functions |= FuncClose;
+        decorations |= DecorMenu;
+    }
+    if (icons.minimize) {
+        functions |= FuncMinimize;
+        decorations |= DecorMinimize;
+    }
+    if (icons.maximize) {
+        functions |= FuncMaximize;
+        decorations |= DecorMaximize;
+    }
+    // flags, functions, decorations, input mode, status
+    const uint32_t hints[5] = {FlagFunctions | FlagDecorations, functions, decorations, 0, 0};
+    const xcb_atom_t atom = atoms(n.connection)[MotifWmHints];
+    xcb_change_property(n.connection, XCB_PROP_MODE_REPLACE, n.window, atom, atom, 32, 5, hints);
+    xcb_flush(n.connection);
+}
+
+std::optional<QMargins> frameExtents(QWindow *window)
+{
+    const Native n = nativeOf(window);
+    if (!n.connection)
+        return std::nullopt;
+    xcb_connection_t *c = n.connection;
+    const xcb_atom_t *a = atoms(c);
+    const xcb_window_t root = rootOf(c, n.window);
+    if (!root || !offersFrameExtents(c, root, a))
+        return std::nullopt;
+
+    xcb_client_message_event_t request;
+    std::memset(&request, 0, sizeof request);
+    request.response_type = XCB_CLIENT_MESSAGE;
+    request.format = 32;
+    request.window = n.window;
+    request.type = a[NetRequestFrameExtents];
+    xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char *>(&request));
+    xcb_flush(c);
+
+    // The answer is a property on the window. Qt's own thread reads the
+    // connection's events, so the property itself is what is watched.
+    const auto deadline = std::chrono::steady_clock::now() + kFrameExtentsWait;
+    for (;;) {
+        Reply<xcb_get_property_reply_t> reply = getProperty(c, n.window, a[NetFrameExtents], XCB_ATOM_CARDINAL, 4);
+        const std::vector<uint32_t> v = values32(reply.get());
+        if (v.size() == 4) // left, right, top, bottom
+            return QMargins(int(v[0]), int(v[2]), int(v[1]), int(v[3]));
+        if (std::chrono::steady_clock::now() >= deadline)
+            return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+}
+
+void skipTaskbar(QWindow *window)
+{
+    const Native n = nativeOf(window);
+    if (!n.connection)
+        return;
+    const xcb_atom_t *a = atoms(n.connection);
+    Reply<xcb_get_property_reply_t> reply = getProperty(n.connection, n.window, a[NetWmState], XCB_ATOM_ATOM, 1024);
+    std::vector<uint32_t> states = values32(reply.get());
+    bool changed = false;
+    for (xcb_atom_t wanted : {a[NetWmStateSkipTaskbar], a[NetWmStateSkipPager]}) {
+        bool present = false;
+        for (uint32_t s : states)
+            present = present || s == wanted;
+        if (!present) {
+            states.push_back(wanted);
+            changed = true;
+        }
+    }
+    if (!changed)
+        return;
+    xcb_change_property(n.connection, XCB_PROP_MODE_REPLACE, n.window, a[NetWmState], XCB_ATOM_ATOM, 32,
+                        uint32_t(states.size()), states.data());
+    xcb_flush(n.connection);
+}
+
+void setIconName(QWindow *window, const QString &name)
+{
+    const Native n = nativeOf(window);
+    if (!n.connection)
+        return;
+    // ICCCM text: Latin-1 as STRING; anything else as UTF-8, which is what
+    // window managers read there in practice. The program's icon names are
+    // digits but for the title at start-up.
+    bool latin1 = true;
+    for (QChar ch : name)
+        latin1 = latin1 && ch.unicode() < 0x100;
+    const QByteArray bytes = latin1 ? name.toLatin1() : name.toUtf8();
+    const xcb_atom_t type = latin1 ? xcb_atom_t(XCB_ATOM_STRING) : atoms(n.connection)[Utf8String];
+    xcb_change_property(n.connection, XCB_PROP_MODE_REPLACE, n.window, XCB_ATOM_WM_ICON_NAME, type, 8,
+                        uint32_t(bytes.size()), bytes.constData());
+    xcb_flush(n.connection);
+}
+
+#else
+
+void setBorderIcons(QWindow *, const BorderIcons &) {}
+std::optional<QMargins> frameExtents(QWindow *) { return std::nullopt; }
+void skipTaskbar(QWindow *) {}
+void setIconName(QWindow *, const QString &) {}
+
+#endif
+
+} // namespace windowmanager
