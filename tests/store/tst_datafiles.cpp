@@ -94,6 +94,12 @@ QByteArray somethingWritten(Target target)
     return QByteArray();
 }
 
+// The three files, each with its name, for the tables.
+const struct {
+    Target target;
+    const char *name;
+} kTargets[] = {{Target::Messages, "sms.txt"}, {Target::Limit, "sms1.txt"}, {Target::Button, "sms2.txt"}};
+
 // Runs body in a forked child and returns what it reports: an empty text
 // when all went well, otherwise what went wrong. Nothing of the test
 // framework runs in the child.
@@ -241,6 +247,16 @@ bool othersMayLock(const QString &folder)
 } // namespace
 
 Q_DECLARE_METATYPE(Target)
+
+namespace {
+// A table of one column, "target": a row for each file.
+void addTargetRows()
+{
+    QTest::addColumn<Target>("target");
+    for (const auto &t : kTargets)
+        QTest::newRow(t.name) << t.target;
+}
+} // namespace
 
 class TestDataFiles : public QObject
 {
@@ -1066,14 +1082,10 @@ void TestDataFiles::failedSaveKeepsOldState_data()
     QTest::addColumn<QString>("setup");
     QTest::addColumn<QString>("error");
 
-    const struct {
-        Target target;
-        const char *name;
-    } targets[] = {{Target::Messages, "sms.txt"}, {Target::Limit, "sms1.txt"}, {Target::Button, "sms2.txt"}};
     // Each of these holds for root too.
     const char *setups[] = {"folder in place", "no Data folder", "Data is a file",
                             "mode 0444", "mode 0400", "mode 0000", "mode 0555", "mode 0040"};
-    for (const auto &t : targets) {
+    for (const auto &t : kTargets) {
         for (const char *setup : setups) {
             QTest::addRow("%s, %s", t.name, setup)
                 << t.target << QString(setup)
@@ -1127,10 +1139,7 @@ void TestDataFiles::failedSaveKeepsOldState()
 
 void TestDataFiles::writeErrorKeepsOldBytes_data()
 {
-    QTest::addColumn<Target>("target");
-    QTest::newRow("sms.txt") << Target::Messages;
-    QTest::newRow("sms1.txt") << Target::Limit;
-    QTest::newRow("sms2.txt") << Target::Button;
+    addTargetRows();
 }
 
 void TestDataFiles::writeErrorKeepsOldBytes()
@@ -1167,11 +1176,7 @@ void TestDataFiles::replacedFileKeepsMode_data()
     QTest::addColumn<Target>("target");
     QTest::addColumn<uint>("mode");
 
-    const struct {
-        Target target;
-        const char *name;
-    } targets[] = {{Target::Messages, "sms.txt"}, {Target::Limit, "sms1.txt"}, {Target::Button, "sms2.txt"}};
-    for (const auto &t : targets) {
+    for (const auto &t : kTargets) {
         for (const uint mode : {0640u, 0600u, 0604u, 0666u, 0200u, 0020u, 0755u}) {
             QTest::addRow("%s, mode %04o", t.name, mode) << t.target << mode;
         }
@@ -1288,11 +1293,7 @@ void TestDataFiles::specialFilesAreLeftAlone_data()
 {
     QTest::addColumn<Target>("target");
     QTest::addColumn<QString>("kind");
-    const struct {
-        Target target;
-        const char *name;
-    } targets[] = {{Target::Messages, "sms.txt"}, {Target::Limit, "sms1.txt"}, {Target::Button, "sms2.txt"}};
-    for (const auto &t : targets) {
+    for (const auto &t : kTargets) {
         for (const char *kind : {"FIFO", "link to a FIFO", "socket", "link to a device", "link to a folder"})
             QTest::addRow("%s, %s", t.name, kind) << t.target << QString(kind);
     }
@@ -1369,10 +1370,7 @@ void TestDataFiles::specialMessageFileAtStartUp()
 
 void TestDataFiles::ownLinkIsWrittenThrough_data()
 {
-    QTest::addColumn<Target>("target");
-    QTest::newRow("sms.txt") << Target::Messages;
-    QTest::newRow("sms1.txt") << Target::Limit;
-    QTest::newRow("sms2.txt") << Target::Button;
+    addTargetRows();
 }
 
 // A link of the user's own to a regular file: the file it points to is read
@@ -1416,11 +1414,7 @@ void TestDataFiles::foreignLinkIsNotFollowed_data()
 {
     QTest::addColumn<Target>("target");
     QTest::addColumn<bool>("folderLink"); // else the file is the link
-    const struct {
-        Target target;
-        const char *name;
-    } targets[] = {{Target::Messages, "sms.txt"}, {Target::Limit, "sms1.txt"}, {Target::Button, "sms2.txt"}};
-    for (const auto &t : targets) {
+    for (const auto &t : kTargets) {
         QTest::addRow("%s is another user's link", t.name) << t.target << false;
         QTest::addRow("%s, Data is another user's link", t.name) << t.target << true;
     }
