@@ -80,35 +80,35 @@ QItemSelectionModel::SelectionFlags TListBox::selectionCommand(const QModelIndex
 }
 
 // Only the left button works the list; Qt's view selects with any of them.
-void TListBox::mousePressEvent(QMouseEvent *event)
+// True when the event is for the view; the others are taken here. A left
+// press gives the list the focus, as the view's focus policy does not.
+bool TListBox::leftButtonOnly(QMouseEvent *event, bool takesFocus)
 {
     if (event->button() != Qt::LeftButton) {
         event->accept();
-        return;
+        return false;
     }
-    if (!hasFocus())
+    if (takesFocus && !hasFocus())
         setFocus(Qt::MouseFocusReason);
-    QListView::mousePressEvent(event);
+    return true;
+}
+
+void TListBox::mousePressEvent(QMouseEvent *event)
+{
+    if (leftButtonOnly(event, true))
+        QListView::mousePressEvent(event);
 }
 
 void TListBox::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    if (event->button() != Qt::LeftButton) {
-        event->accept();
-        return;
-    }
-    if (!hasFocus())
-        setFocus(Qt::MouseFocusReason);
-    QListView::mouseDoubleClickEvent(event);
+    if (leftButtonOnly(event, true))
+        QListView::mouseDoubleClickEvent(event);
 }
 
 void TListBox::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() != Qt::LeftButton) {
-        event->accept();
-        return;
-    }
-    QListView::mouseReleaseEvent(event);
+    if (leftButtonOnly(event, false))
+        QListView::mouseReleaseEvent(event);
 }
 
 bool TListBox::selected(int index) const

@@ -45,6 +45,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    bool leftButtonOnly(QMouseEvent *event, bool takesFocus);
+
     int m_itemHeight = 13;
     bool m_selecting = false; // the program is selecting, not the user
 };
