@@ -2,6 +2,7 @@
 // without a theme of its own, role for role: keeping it under every theme
 // changes nothing where no theme darkens the windows.
 
+#include "../common/palette.h"
 #include "../common/testmain.h"
 
 #include <QStyle>
@@ -21,21 +22,8 @@ private Q_SLOTS:
         QVERIFY(fusion);
         const QPalette qt = fusion->standardPalette();
         QCOMPARE(qt.color(QPalette::Window), QColor(239, 239, 239)); // the light one indeed
-        const QPalette ours = TApplication::standardPalette();
-        for (int g = 0; g < QPalette::NColorGroups; ++g) {
-            for (int r = 0; r < QPalette::NColorRoles; ++r) {
-                const auto group = QPalette::ColorGroup(g);
-                const auto role = QPalette::ColorRole(r);
-                if (role == QPalette::NoRole)
-                    continue;
-                QVERIFY2(ours.color(group, role) == qt.color(group, role),
-                         qPrintable(QStringLiteral("group %1 role %2: %3, Qt's %4")
-                                        .arg(g)
-                                        .arg(r)
-                                        .arg(ours.color(group, role).name(QColor::HexArgb),
-                                             qt.color(group, role).name(QColor::HexArgb))));
-            }
-        }
+        const QString difference = paletteDifference(TApplication::standardPalette(), qt);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
 
     void applicationUsesIt()

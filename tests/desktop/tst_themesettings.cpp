@@ -8,6 +8,7 @@
 #include "dialogs/tform5.h"
 #include "dialogs/tform6.h"
 #include "mainwindow/tform1.h"
+#include "../common/palette.h"
 #include "../mainwindow/mainwindowfixture.h"
 
 #include <QStyle>
@@ -49,22 +50,8 @@ private Q_SLOTS:
 
     void applicationPaletteIsLight()
     {
-        const QPalette light = TApplication::standardPalette();
-        const QPalette p = QApplication::palette();
-        for (int g = 0; g < QPalette::NColorGroups; ++g) {
-            for (int r = 0; r < QPalette::NColorRoles; ++r) {
-                const auto group = QPalette::ColorGroup(g);
-                const auto role = QPalette::ColorRole(r);
-                if (role == QPalette::NoRole)
-                    continue;
-                QVERIFY2(p.color(group, role) == light.color(group, role),
-                         qPrintable(QStringLiteral("group %1 role %2: %3, not %4")
-                                        .arg(g)
-                                        .arg(r)
-                                        .arg(p.color(group, role).name(QColor::HexArgb),
-                                             light.color(group, role).name(QColor::HexArgb))));
-            }
-        }
+        const QString difference = paletteDifference(QApplication::palette(), TApplication::standardPalette());
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
 
     void windowsAreLight()
