@@ -9,6 +9,7 @@ TForm2::TForm2(TApplication *Owner)
     bind(Button2, &QPushButton::clicked, this, &TForm2::Button2Click);
 }
 
+// "Nie": closes the dialog, which answers mrCancel.
 void TForm2::Button2Click(TObject *Sender)
 {
     Q_UNUSED(Sender);

@@ -64,6 +64,7 @@ void TForm3::Button1Click(TObject *Sender)
     WriteLimit(obmedzenie);
 }
 
+// "Storno": closes the dialog; nothing is stored.
 void TForm3::Button2Click(TObject *Sender)
 {
     Q_UNUSED(Sender);

@@ -55,6 +55,7 @@ void TForm4::Button1Click(TObject *Sender)
     WriteButtonText(textik2);
 }
 
+// "Storno": closes the dialog; nothing is stored.
 void TForm4::Button2Click(TObject *Sender)
 {
     Q_UNUSED(Sender);

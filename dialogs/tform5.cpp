@@ -30,18 +30,21 @@ void TForm5::createDesign()
     bind(this, &TForm::mouseMoved, this, &TForm5::FormMouseMove);
 }
 
+// "O.K.": closes the dialog.
 void TForm5::Panel1Click(TObject *Sender)
 {
     Q_UNUSED(Sender);
     Close();
 }
 
+// The pointer over "O.K.".
 void TForm5::Panel1MouseMove(TObject *Sender)
 {
     Q_UNUSED(Sender);
     okpanel::showPointerOver(Panel1);
 }
 
+// The pointer over the bare window.
 void TForm5::FormMouseMove(TObject *Sender)
 {
     Q_UNUSED(Sender);

@@ -19,18 +19,21 @@ void TForm6::createDesign()
     bind(this, &TForm::mouseMoved, this, &TForm6::FormMouseMove);
 }
 
+// "O.K.": closes the dialog.
 void TForm6::Panel1Click(TObject *Sender)
 {
     Q_UNUSED(Sender);
     Close();
 }
 
+// The pointer over "O.K.".
 void TForm6::Panel1MouseMove(TObject *Sender)
 {
     Q_UNUSED(Sender);
     okpanel::showPointerOver(Panel1);
 }
 
+// The pointer over the bare window.
 void TForm6::FormMouseMove(TObject *Sender)
 {
     Q_UNUSED(Sender);

@@ -64,6 +64,9 @@ TForm1::TForm1(TApplication *Owner)
     }
 }
 
+// After every change of the field, and at the first activation: the length
+// in the panel, the caption and the task-bar title, the save and clear
+// buttons, and the limit in force.
 void TForm1::Edit1Change(TObject *Sender)
 {
     Q_UNUSED(Sender);
@@ -78,12 +81,14 @@ void TForm1::Edit1Change(TObject *Sender)
     Form1->setCaption(QStringLiteral("Počítko 7.1w (SMS): ") + QString::number(Edit1->text().size()));
 }
 
+// "&Koniec" (and Escape): ends the program; nothing is written.
 void TForm1::Button1Click(TObject *Sender)
 {
     Q_UNUSED(Sender);
     Close();
 }
 
+// "V&ymaž": empties the field.
 void TForm1::Button2Click(TObject *Sender)
 {
     Q_UNUSED(Sender);
@@ -91,12 +96,14 @@ void TForm1::Button2Click(TObject *Sender)
     Edit1->setFocus();
 }
 
+// "&Vlož": the clipboard's text in place of the field's selection.
 void TForm1::Button4Click(TObject *Sender)
 {
     Q_UNUSED(Sender);
     Edit1->paste();
 }
 
+// The ball: puts the button text in front of the message.
 void TForm1::Image1Click(TObject *Sender)
 {
     Q_UNUSED(Sender);
@@ -222,6 +229,7 @@ void TForm1::takeInOtherCopysMessages()
     }
 }
 
+// A message selected: copy and delete are armed.
 void TForm1::ListBox1Click(TObject *Sender)
 {
     Q_UNUSED(Sender);
@@ -229,6 +237,7 @@ void TForm1::ListBox1Click(TObject *Sender)
     Button7->setEnabled(true);
 }
 
+// The clock: the time of day in the user's format.
 void TForm1::Timer1Timer(TObject *Sender)
 {
     Q_UNUSED(Sender);
