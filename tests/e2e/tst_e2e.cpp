@@ -30,6 +30,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include <csignal>
 #include <pwd.h>
@@ -160,6 +162,46 @@ QStringList snapshot(const QString &root)
         describe(it.next());
     lines.sort();
     return lines;
+}
+
+// The files of Data as a test seeds them before the program starts; one
+// left unset is not written.
+struct DataFiles
+{
+    std::optional<QByteArray> messages;   // sms.txt
+    std::optional<QByteArray> limit;      // sms1.txt
+    std::optional<QByteArray> buttonText; // sms2.txt
+
+    // The file of that name.
+    std::optional<QByteArray> &named(const QString &name)
+    {
+        if (name == u"sms1.txt")
+            return limit;
+        if (name == u"sms2.txt")
+            return buttonText;
+        Q_ASSERT(name == u"sms.txt");
+        return messages;
+    }
+};
+
+// The modification times that seeded files keep: as written, or aged (see
+// ageTree()) with the whole folder, so that any later write shows.
+enum class Times { AsWritten, Aged };
+
+// Makes Data in the folder, where it is not there yet, and writes the files
+// given into it.
+bool seedData(const QString &folder, const DataFiles &files, Times times = Times::AsWritten)
+{
+    if (!QDir(folder).mkpath(QStringLiteral("Data")))
+        return false;
+    const QString data = folder + QStringLiteral("/Data/");
+    const std::pair<const char *, const std::optional<QByteArray> *> named[] = {
+        {"sms.txt", &files.messages}, {"sms1.txt", &files.limit}, {"sms2.txt", &files.buttonText}};
+    for (const auto &[name, bytes] : named) {
+        if (*bytes && !writeFile(data + QLatin1String(name), **bytes))
+            return false;
+    }
+    return times == Times::AsWritten || ageTree(folder);
 }
 
 // What lengthShown() gives for a length.
@@ -547,11 +589,7 @@ void TestEndToEnd::exitWritesNothing()
     QFETCH(QByteArray, buttonText);
     QFETCH(QStringList, exitKeys);
 
-    QVERIFY(QDir(folder()).mkdir(QStringLiteral("Data")));
-    QVERIFY(writeFile(dataFile(QStringLiteral("sms.txt")), messages));
-    QVERIFY(writeFile(dataFile(QStringLiteral("sms1.txt")), limit));
-    QVERIFY(writeFile(dataFile(QStringLiteral("sms2.txt")), buttonText));
-    QVERIFY(ageTree(folder()));
+    QVERIFY(seedData(folder(), {messages, limit, buttonText}, Times::Aged));
     const QStringList before = snapshot(folder());
 
     QProcess *program = startProgram(folder());
@@ -606,10 +644,8 @@ void TestEndToEnd::startUpError()
         }
         QCOMPARE(::symlink(device.constData(), encoded.constData()), 0);
     }
-    if (otherFiles) {
-        QVERIFY(writeFile(dataFile(QStringLiteral("sms1.txt")), "160"));
-        QVERIFY(writeFile(dataFile(QStringLiteral("sms2.txt")), "Ahoj "));
-    }
+    if (otherFiles)
+        QVERIFY(seedData(folder(), {std::nullopt, QByteArray("160"), QByteArray("Ahoj ")}));
     if (folderHoldsFile)
         QVERIFY(writeFile(dataFile(QStringLiteral("sms.txt/sms.txt")), "Ahoj\r\n"));
     QVERIFY(ageTree(folder()));
@@ -811,11 +847,7 @@ void TestEndToEnd::deleteSelected()
     QFETCH(int, row);
     QFETCH(QByteArray, remaining);
 
-    QVERIFY(QDir(folder()).mkdir(QStringLiteral("Data")));
-    QVERIFY(writeFile(dataFile(QStringLiteral("sms.txt")), messages));
-    QVERIFY(writeFile(dataFile(QStringLiteral("sms1.txt")), "160"));
-    QVERIFY(writeFile(dataFile(QStringLiteral("sms2.txt")), "Ahoj "));
-    QVERIFY(ageTree(folder()));
+    QVERIFY(seedData(folder(), {messages, QByteArray("160"), QByteArray("Ahoj ")}, Times::Aged));
     const QStringList before = snapshot(folder());
 
     QString why;
@@ -1077,11 +1109,8 @@ void TestEndToEnd::dataIsPlainFile()
 // The message file replaced by a folder behind the running program's back.
 void TestEndToEnd::messageFileBecomesFolder()
 {
-    QVERIFY(QDir(folder()).mkdir(QStringLiteral("Data")));
+    QVERIFY(seedData(folder(), {QByteArray("Prv\xe1\r\nDruh\xe1\r\n"), QByteArray("160"), QByteArray("Ahoj ")}));
     const QString messages = dataFile(QStringLiteral("sms.txt"));
-    QVERIFY(writeFile(messages, "Prv\xe1\r\nDruh\xe1\r\n"));
-    QVERIFY(writeFile(dataFile(QStringLiteral("sms1.txt")), "160"));
-    QVERIFY(writeFile(dataFile(QStringLiteral("sms2.txt")), "Ahoj "));
 
     QString why;
     const Wid window = openMainWindow(&why);
@@ -1215,12 +1244,9 @@ void TestEndToEnd::hostileFiles()
     QFETCH(int, count);
     QFETCH(bool, noMessages);
 
-    QVERIFY(QDir(folder()).mkdir(QStringLiteral("Data")));
-    QVERIFY(writeFile(dataFile(QStringLiteral("sms.txt")), "Ahoj\r\n"));
-    QVERIFY(writeFile(dataFile(QStringLiteral("sms1.txt")), "160"));
-    QVERIFY(writeFile(dataFile(QStringLiteral("sms2.txt")), "Ahoj "));
-    QVERIFY(writeFile(dataFile(file), unit.repeated(count)));
-    QVERIFY(ageTree(folder()));
+    DataFiles files{QByteArray("Ahoj\r\n"), QByteArray("160"), QByteArray("Ahoj ")};
+    files.named(file) = unit.repeated(count);
+    QVERIFY(seedData(folder(), files, Times::Aged));
     const QStringList before = snapshot(folder());
 
     QString why;
@@ -1245,8 +1271,7 @@ void TestEndToEnd::hostileFiles()
 // start-up, the defaults in force, and left as they are.
 void TestEndToEnd::specialSettingFiles()
 {
-    QVERIFY(QDir(folder()).mkdir(QStringLiteral("Data")));
-    QVERIFY(writeFile(dataFile(QStringLiteral("sms.txt")), "Ahoj\r\n"));
+    QVERIFY(seedData(folder(), {QByteArray("Ahoj\r\n"), std::nullopt, std::nullopt}));
     for (const QString &name : {QStringLiteral("sms1.txt"), QStringLiteral("sms2.txt")})
         QCOMPARE(::mkfifo(QFile::encodeName(dataFile(name)).constData(), 0644), 0);
 
@@ -1449,9 +1474,8 @@ void TestEndToEnd::pictureDoubleClicked()
 // selected item keeps it selected, so the delete button deletes it.
 void TestEndToEnd::listSelectsWithTheLeftButtonOnly()
 {
-    QVERIFY(QDir(folder()).mkdir(QStringLiteral("Data")));
+    QVERIFY(seedData(folder(), {QByteArray("Prv\xe1\r\nDruh\xe1\r\n"), std::nullopt, std::nullopt}));
     const QString messages = dataFile(QStringLiteral("sms.txt"));
-    QVERIFY(writeFile(messages, "Prv\xe1\r\nDruh\xe1\r\n"));
     QString why;
     const Wid window = openMainWindow(&why);
     QVERIFY2(window, qPrintable(why));
