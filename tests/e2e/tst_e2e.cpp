@@ -82,6 +82,9 @@ const QString kDialogMotifHints = QStringLiteral("0x3, 0x4, 0xa, 0x0, 0x0");
 const QString kAhoj = QStringLiteral("Ahoj č");
 const QByteArray kAhojLine = QByteArrayLiteral("\x41\x68\x6f\x6a\x20\xe8\x0d\x0a");
 
+// The names in Data once the program has run in a folder.
+const QStringList kDataFiles = {QStringLiteral("sms.txt"), QStringLiteral("sms1.txt"), QStringLiteral("sms2.txt")};
+
 // A day long before any test run, in whole seconds.
 const QDateTime kOldTime = QDateTime(QDate(2001, 2, 3), QTime(4, 5, 6), Qt::UTC);
 
@@ -283,6 +286,7 @@ private:
     int waitForKeepers(int count) const;
     void endKeepers();
     void saveFailsAndGoesOn(Wid window);
+    void checkFirstRunFiles();
     Wid openSettingsDialog(Wid mainWindow, int item, const QString &name, QString *why) const;
 
     QString folder() const { return m_folder->path(); }
@@ -484,6 +488,15 @@ void TestEndToEnd::saveFailsAndGoesOn(Wid window)
     QCOMPARE(toString(m_x.windowsNamed(kMainWindowName)), toString({window}));
 }
 
+// Data holds the three files as a first run writes them, and nothing else.
+void TestEndToEnd::checkFirstRunFiles()
+{
+    QCOMPARE(entries(folder() + QStringLiteral("/Data")), kDataFiles);
+    QCOMPARE(readAll(dataFile(QStringLiteral("sms.txt"))), QByteArray());
+    QCOMPARE(readAll(dataFile(QStringLiteral("sms1.txt"))), QByteArray("32766"));
+    QCOMPARE(readAll(dataFile(QStringLiteral("sms2.txt"))), QByteArray("Bixel :) "));
+}
+
 // --- the tests ----------------------------------------------------------------
 
 void TestEndToEnd::firstRun()
@@ -556,11 +569,7 @@ void TestEndToEnd::firstRun()
              hints.out.constData());
 
     QCOMPARE(entries(folder()), QStringList{QStringLiteral("Data")});
-    QCOMPARE(entries(folder() + QStringLiteral("/Data")),
-             (QStringList{QStringLiteral("sms.txt"), QStringLiteral("sms1.txt"), QStringLiteral("sms2.txt")}));
-    QCOMPARE(readAll(dataFile(QStringLiteral("sms.txt"))), QByteArray());
-    QCOMPARE(readAll(dataFile(QStringLiteral("sms1.txt"))), QByteArray("32766"));
-    QCOMPARE(readAll(dataFile(QStringLiteral("sms2.txt"))), QByteArray("Bixel :) "));
+    checkFirstRunFiles();
 }
 
 void TestEndToEnd::exitWritesNothing_data()
@@ -750,11 +759,7 @@ void TestEndToEnd::secondCopy()
     QVERIFY(m_x.keys({QStringLiteral("Escape")}));
     QVERIFY2(endedWithZero(first, &why), qPrintable(QStringLiteral("first copy: ") + why));
 
-    QCOMPARE(entries(folder() + QStringLiteral("/Data")),
-             (QStringList{QStringLiteral("sms.txt"), QStringLiteral("sms1.txt"), QStringLiteral("sms2.txt")}));
-    QCOMPARE(readAll(dataFile(QStringLiteral("sms.txt"))), QByteArray());
-    QCOMPARE(readAll(dataFile(QStringLiteral("sms1.txt"))), QByteArray("32766"));
-    QCOMPARE(readAll(dataFile(QStringLiteral("sms2.txt"))), QByteArray("Bixel :) "));
+    checkFirstRunFiles();
 }
 
 void TestEndToEnd::typingShowsLength_data()
@@ -1079,7 +1084,7 @@ void TestEndToEnd::twoCopiesSaveInTurn()
 
     QCOMPARE(readAll(messages), QByteArray("a1\r\nb1\r\na2\r\nb2\r\n"));
     QCOMPARE(entries(folder() + QStringLiteral("/Data")),
-             (QStringList{QStringLiteral("sms.txt"), QStringLiteral("sms1.txt"), QStringLiteral("sms2.txt")}));
+             kDataFiles);
 }
 
 // A plain file where the data folder belongs: nothing can be created, the
@@ -1128,7 +1133,7 @@ void TestEndToEnd::messageFileBecomesFolder()
     QVERIFY(QFileInfo(messages).isDir());
     QCOMPARE(entries(messages), QStringList());
     QCOMPARE(entries(folder() + QStringLiteral("/Data")),
-             (QStringList{QStringLiteral("sms.txt"), QStringLiteral("sms1.txt"), QStringLiteral("sms2.txt")}));
+             kDataFiles);
     QCOMPARE(readAll(dataFile(QStringLiteral("sms1.txt"))), QByteArray("160"));
     QCOMPARE(readAll(dataFile(QStringLiteral("sms2.txt"))), QByteArray("Ahoj "));
 }
