@@ -6,7 +6,7 @@
 // names, roles, descriptions and texts of the controls, the picture pressed
 // through its action, and the dialogs opened through the menu's.
 
-#include "xsession.h"
+#include "../common/xsession.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -17,7 +17,7 @@
 #include <QDBusReply>
 #include <QDBusVariant>
 
-using namespace desktoptest;
+using namespace xtest;
 
 // An object on the accessibility bus: the connection that serves it and its
 // path.
@@ -548,7 +548,7 @@ void TestAccessibility::bridgeOnlyForAScreenReader()
     // Its main window shown and activated: the bridge, had it loaded, would
     // have come on the bus by now as fast as the next copy's.
     QVERIFY(QTest::qWaitFor([&] {
-        return m_x.windowsNamed(QString::number(quiet->processId()), QStringLiteral("--pid")).size() == 1
+        return m_x.search(QStringLiteral("--pid"), QString::number(quiet->processId())).size() == 1
             && m_x.windowsNamed(QStringLiteral("^Počítko 7\\.1w \\(SMS\\): 0$")).size() == 1;
     }, kWaitMs));
 

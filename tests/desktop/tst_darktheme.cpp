@@ -4,7 +4,7 @@
 // reads the pixels of the screen: the backgrounds stay the light ones the
 // black texts were designed against, and the texts stay black on them.
 
-#include "xsession.h"
+#include "../common/xsession.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,7 +12,7 @@
 #include <QHash>
 #include <QLibraryInfo>
 
-using namespace desktoptest;
+using namespace xtest;
 
 namespace {
 

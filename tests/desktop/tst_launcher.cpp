@@ -4,16 +4,19 @@
 // program first on PATH, and looks where the program made its Data. Started
 // from a shell the program keeps using ./Data of the folder it runs in.
 
-#include "xsession.h"
+#include "../common/xsession.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 #include <csignal>
 #include <sys/types.h>
 
-using namespace desktoptest;
+#include <memory>
+
+using namespace xtest;
 
 namespace {
 

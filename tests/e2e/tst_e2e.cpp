@@ -5,6 +5,11 @@
 // xdotool finds windows, types and clicks, xprop reads the caption and the
 // icon name, xwininfo reads geometry and map states, xclip reads and sets
 // the clipboard, and the test reads the bytes that the program left in Data/.
+// The X server, the window manager and the X clients are the shared driver's
+// (tests/common/xsession.*); this file holds the scenarios and what they
+// know of the program's windows.
+
+#include "../common/xsession.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -25,6 +30,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include <csignal>
 #include <pwd.h>
@@ -34,30 +41,9 @@
 #include <unistd.h>
 #include <utime.h>
 
+using namespace xtest;
+
 namespace {
-
-using Wid = quint32;
-using WidList = QList<Wid>;
-
-constexpr int kScreenWidth = 1024;
-constexpr int kScreenHeight = 768;
-constexpr int kClientWidth = 370;
-constexpr int kClientHeight = 164;
-// Every wait for the program or an X client ends after this long.
-constexpr int kWaitMs = 10000;
-
-// Reads a value again and again until done(value) holds or the wait runs
-// out; gives what was read last, for the failure message.
-template <class Read, class Done>
-auto pollFor(Read read, Done done) -> decltype(read())
-{
-    decltype(read()) value{};
-    (void)QTest::qWaitFor([&] {
-        value = read();
-        return done(value);
-    }, kWaitMs);
-    return value;
-}
 
 const QString kCaption = QStringLiteral("Počítko 7.1w (SMS): ");
 const QString kAppTitle = QStringLiteral("Počítko");
@@ -95,6 +81,9 @@ const QString kDialogMotifHints = QStringLiteral("0x3, 0x4, 0xa, 0x0, 0x0");
 // The message "Ahoj č" as the message file holds it, one line.
 const QString kAhoj = QStringLiteral("Ahoj č");
 const QByteArray kAhojLine = QByteArrayLiteral("\x41\x68\x6f\x6a\x20\xe8\x0d\x0a");
+
+// The names in Data once the program has run in a folder.
+const QStringList kDataFiles = {QStringLiteral("sms.txt"), QStringLiteral("sms1.txt"), QStringLiteral("sms2.txt")};
 
 // A day long before any test run, in whole seconds.
 const QDateTime kOldTime = QDateTime(QDate(2001, 2, 3), QTime(4, 5, 6), Qt::UTC);
@@ -178,6 +167,46 @@ QStringList snapshot(const QString &root)
     return lines;
 }
 
+// The files of Data as a test seeds them before the program starts; one
+// left unset is not written.
+struct DataFiles
+{
+    std::optional<QByteArray> messages;   // sms.txt
+    std::optional<QByteArray> limit;      // sms1.txt
+    std::optional<QByteArray> buttonText; // sms2.txt
+
+    // The file of that name.
+    std::optional<QByteArray> &named(const QString &name)
+    {
+        if (name == u"sms1.txt")
+            return limit;
+        if (name == u"sms2.txt")
+            return buttonText;
+        Q_ASSERT(name == u"sms.txt");
+        return messages;
+    }
+};
+
+// The modification times that seeded files keep: as written, or aged (see
+// ageTree()) with the whole folder, so that any later write shows.
+enum class Times { AsWritten, Aged };
+
+// Makes Data in the folder, where it is not there yet, and writes the files
+// given into it.
+bool seedData(const QString &folder, const DataFiles &files, Times times = Times::AsWritten)
+{
+    if (!QDir(folder).mkpath(QStringLiteral("Data")))
+        return false;
+    const QString data = folder + QStringLiteral("/Data/");
+    const std::pair<const char *, const std::optional<QByteArray> *> named[] = {
+        {"sms.txt", &files.messages}, {"sms1.txt", &files.limit}, {"sms2.txt", &files.buttonText}};
+    for (const auto &[name, bytes] : named) {
+        if (*bytes && !writeFile(data + QLatin1String(name), **bytes))
+            return false;
+    }
+    return times == Times::AsWritten || ageTree(folder);
+}
+
 // What lengthShown() gives for a length.
 QString lengthText(int length)
 {
@@ -189,26 +218,6 @@ QStringList entries(const QString &folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
                                   QDir::Name);
-}
-
-QString toString(const WidList &ids)
-{
-    QStringList parts;
-    for (Wid id : ids)
-        parts.append(QStringLiteral("0x%1").arg(id, 0, 16));
-    return u'[' + parts.join(u", ") + u']';
-}
-
-WidList parseDecimalIds(const QByteArray &out)
-{
-    WidList ids;
-    for (const QByteArray &line : out.split('\n')) {
-        bool ok = false;
-        const Wid id = line.trimmed().toUInt(&ok);
-        if (ok)
-            ids.append(id);
-    }
-    return ids;
 }
 
 } // namespace
@@ -261,71 +270,33 @@ private Q_SLOTS:
     void closeRequestOnDialogIsStorno();
 
 private:
-    struct ToolRun
-    {
-        bool finished = false;
-        int exitCode = -1;
-        QByteArray out;
-    };
-
-    bool addLetterKeys(QString *why) const;
-    QProcessEnvironment clientEnvironment() const;
-    ToolRun tool(const QString &program, const QStringList &args, int timeoutMs = kWaitMs) const;
+    // Starts the program in the folder; through the wrapper when one is
+    // given (a command that ends by running the program in its own place, as
+    // setpriv does), and in the given environment instead of the clients'
+    // one.
     QProcess *startProgram(const QString &folder, const QStringList &wrapper = {},
                            const QProcessEnvironment &environment = {});
-    QProcess *startClient(const QString &program, const QStringList &args, const QByteArray &input);
-    bool endedWithZero(QProcess *program, QString *why) const;
-
-    WidList windowsNamed(const QString &pattern, bool onlyVisible = true) const;
-    WidList waitForWindows(const QString &pattern, int count) const;
-    QString property(Wid window, const QString &name) const;
-    QString waitForProperty(Wid window, const QString &name, const QString &expected) const;
-    QRect geometry(Wid window) const;
-    QMargins frameExtents(Wid window) const;
-    QRect outerGeometry(Wid window) const;
-    QString centringError(Wid window) const;
-    Wid windowProperty(Wid window, const QString &name) const;
-    WidList taskbarEntries(const QString &pid) const;
-    bool waitForWindowManager(Wid window) const;
-    QString windowState(Wid window) const;
-    WidList clientList(const QString &property) const;
-    bool startWindowManager(const QString &name, QString *why);
-    bool underWindowManager() const { return m_wm.state() == QProcess::Running; }
-    bool moveWindow(Wid window, const QPoint &by) const;
     bool openMenu(Wid mainWindow, int menuX, int item) const;
-    WidList viewableWindows(bool onlyOverrideRedirect = false) const;
-    bool waitForFocus(Wid window) const;
-    Wid focusedWindow() const;
-    bool keys(const QStringList &keys) const;
-    bool type(const QString &text) const;
-    bool click(const QPoint &at) const;
     QPoint clientOrigin(Wid mainWindow) const;
     Wid openMainWindow(QString *why);
     QString lengthShown(Wid window) const;
     QString waitForLength(Wid window, int length) const;
     QByteArray waitForFile(const QString &path, const QByteArray &expected) const;
     QByteArray waitForChange(const QString &path, const QByteArray &from) const;
-    QString clipboardText() const;
-    QString waitForClipboard(const QString &expected) const;
-    QList<pid_t> processesOf(const QString &executable) const;
     int waitForKeepers(int count) const;
     void endKeepers();
     void saveFailsAndGoesOn(Wid window);
+    void checkFirstRunFiles();
     Wid openSettingsDialog(Wid mainWindow, int item, const QString &name, QString *why) const;
 
     QString folder() const { return m_folder->path(); }
     QString dataFile(const QString &name) const { return m_folder->filePath(QStringLiteral("Data/") + name); }
 
-    QProcess m_xvfb;
-    QProcess m_wm;
-    WidList m_wmWindows; // the window manager's own windows, seen before any program
-    QString m_display;
-    QTemporaryDir m_runtimeDir; // private to the user, as XDG_RUNTIME_DIR must be
+    XSession m_x;
     std::unique_ptr<QTemporaryDir> m_folder;
-    QList<QProcess *> m_programs;
 };
 
-// --- the X server and the X clients ----------------------------------------
+// --- the X server, and what the tests do on it ------------------------------
 
 void TestEndToEnd::initTestCase()
 {
@@ -341,163 +312,19 @@ void TestEndToEnd::initTestCase()
                              .arg(missing.join(QStringLiteral(", ")))));
     }
     QVERIFY2(QFileInfo(QStringLiteral(POCITKO_BINARY)).isExecutable(), POCITKO_BINARY " is not built");
-    QVERIFY2(m_runtimeDir.isValid(), "no temporary folder");
-
-    // Xvfb picks a free display itself and writes its number to the given
-    // descriptor once it accepts clients, so parallel runs never collide.
-    m_xvfb.setProgram(QStringLiteral("Xvfb"));
-    m_xvfb.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                         QStringLiteral("0"),
-                         QStringLiteral("%1x%2x24").arg(kScreenWidth).arg(kScreenHeight),
-                         QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset")});
-    m_xvfb.setProcessChannelMode(QProcess::SeparateChannels);
-    m_xvfb.setStandardErrorFile(QProcess::nullDevice());
-    m_xvfb.start();
-    QVERIFY2(m_xvfb.waitForStarted(kWaitMs), qPrintable(m_xvfb.errorString()));
-    QByteArray number;
-    QVERIFY2(QTest::qWaitFor([&] {
-                 if (m_xvfb.state() != QProcess::Running)
-                     return true;
-                 m_xvfb.waitForReadyRead(50);
-                 number += m_xvfb.readAllStandardOutput();
-                 return number.contains('\n');
-             }, kWaitMs),
-             "Xvfb did not report its display");
-    QVERIFY2(m_xvfb.state() == QProcess::Running, "Xvfb ended at start");
-    m_display = u':' + QString::fromLatin1(number.trimmed());
-
-    // The pointer rests in a corner, away from every tooltip.
-    const ToolRun move = tool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("0"),
-                                                          QStringLiteral("0")});
-    QVERIFY2(move.finished && move.exitCode == 0, "xdotool cannot reach the X server");
 
     QString why;
-    QVERIFY2(addLetterKeys(&why), qPrintable(why));
+    QVERIFY2(m_x.start(&why), qPrintable(why));
+    QVERIFY2(m_x.addLetterKeys(&why), qPrintable(why));
 
     const QString wm = qEnvironmentVariable("POCITKO_E2E_WM");
     if (!wm.isEmpty())
-        QVERIFY2(startWindowManager(wm, &why), qPrintable(why));
-}
-
-// Starts the window manager on the test's X server, in a home of its own,
-// and waits until it has taken over the screen (EWMH's check window).
-bool TestEndToEnd::startWindowManager(const QString &name, QString *why)
-{
-    QStringList args;
-    if (name == u"openbox")
-        args = {QStringLiteral("--sm-disable")};
-    else if (name == u"metacity")
-        args = {QStringLiteral("--sm-disable"), QStringLiteral("--compositor=none")};
-    else {
-        *why = QStringLiteral("no window manager named %1 known to the tests").arg(name);
-        return false;
-    }
-    if (QStandardPaths::findExecutable(name).isEmpty()) {
-        *why = QStringLiteral("%1 is missing: install the package %1").arg(name);
-        return false;
-    }
-    QProcessEnvironment env = clientEnvironment();
-    const QString home = m_runtimeDir.filePath(QStringLiteral("wm-home"));
-    QDir().mkpath(home);
-    env.insert(QStringLiteral("HOME"), home);
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
-    // Settings in memory, not in a dconf of the machine's.
-    env.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
-    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-    m_wm.setProcessEnvironment(env);
-    m_wm.setProcessChannelMode(QProcess::MergedChannels);
-    m_wm.setStandardOutputFile(QProcess::nullDevice());
-    m_wm.start(name, args);
-    if (!m_wm.waitForStarted(kWaitMs)) {
-        *why = name + QStringLiteral(" did not start");
-        return false;
-    }
-    const QString check = pollFor(
-        [&] {
-            const ToolRun run = tool(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("-notype"),
-                                                                QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
-            return m_wm.state() == QProcess::Running ? QString::fromUtf8(run.out) : QStringLiteral("ended");
-        },
-        [](const QString &out) { return out.contains(QLatin1String("window id")) || out == u"ended"; });
-    if (!check.contains(QLatin1String("window id"))) {
-        *why = name + QStringLiteral(" never took over the screen");
-        return false;
-    }
-    m_wmWindows.append(check.section(u'#', 1).trimmed().toUInt(nullptr, 16));
-    m_wmWindows += viewableWindows(true);
-    return true;
-}
-
-// The keyboard that Xvfb starts with is the US one. For a letter that it
-// lacks, xdotool would bind a spare key for the moment of the key press
-// and unbind it right after, and a program that reads the changed keyboard
-// map only after the unbinding gets no letter at all. So the letters that
-// the tests type get keys of their own, before any program starts.
-bool TestEndToEnd::addLetterKeys(QString *why) const
-{
-    const QString path = m_runtimeDir.filePath(QStringLiteral("keyboard.xkb"));
-    const ToolRun dump = tool(QStringLiteral("xkbcomp"), {QStringLiteral("-xkb"), m_display, path});
-    QString map = QString::fromLatin1(readAll(path));
-    if (!dump.finished || dump.exitCode != 0 || !map.startsWith(QLatin1String("xkb_keymap"))) {
-        *why = QStringLiteral("xkbcomp cannot read the keyboard map");
-        return false;
-    }
-    const qsizetype keycodes = map.indexOf(QLatin1String("xkb_keycodes"));
-    const qsizetype symbols = map.indexOf(QLatin1String("\nxkb_symbols"));
-    const qsizetype symbolsEnd = map.indexOf(QLatin1String("\n};"), symbols);
-    if (keycodes < 0 || symbols < keycodes || symbolsEnd < 0) {
-        *why = QStringLiteral("a keyboard map of an unknown form");
-        return false;
-    }
-    // The key code with the highest number that the map names but gives no
-    // symbol and no modifier.
-    const QString used = map.mid(symbols, symbolsEnd - symbols);
-    static const QRegularExpression named(QStringLiteral("^\\s*(<\\w+>)\\s*=\\s*(\\d+)\\s*;"),
-                                          QRegularExpression::MultilineOption);
-    QString free;
-    int freeCode = 0;
-    QRegularExpressionMatchIterator it = named.globalMatch(map.mid(keycodes, symbols - keycodes));
-    while (it.hasNext()) {
-        const QRegularExpressionMatch m = it.next();
-        const int code = m.captured(2).toInt();
-        if (code > freeCode && !used.contains(m.captured(1))) {
-            free = m.captured(1);
-            freeCode = code;
-        }
-    }
-    if (free.isEmpty()) {
-        *why = QStringLiteral("the keyboard map has no free key");
-        return false;
-    }
-    map.insert(symbolsEnd + 1, QStringLiteral("    key %1 { [ ccaron, Ccaron ] };\n").arg(free));
-    const ToolRun load = writeFile(path, map.toLatin1())
-        ? tool(QStringLiteral("xkbcomp"), {path, m_display})
-        : ToolRun();
-    QFile::remove(path);
-    if (!load.finished || load.exitCode != 0) {
-        *why = QStringLiteral("xkbcomp cannot load the keyboard map");
-        return false;
-    }
-    return true;
+        QVERIFY2(m_x.startWindowManager(wm, &why), qPrintable(why));
 }
 
 void TestEndToEnd::cleanupTestCase()
 {
-    if (m_wm.state() != QProcess::NotRunning) {
-        m_wm.terminate();
-        if (!m_wm.waitForFinished(kWaitMs)) {
-            m_wm.kill();
-            m_wm.waitForFinished(kWaitMs);
-        }
-    }
-    if (m_xvfb.state() == QProcess::NotRunning)
-        return;
-    m_xvfb.terminate();
-    if (!m_xvfb.waitForFinished(kWaitMs)) {
-        m_xvfb.kill();
-        m_xvfb.waitForFinished(kWaitMs);
-    }
+    m_x.stop();
 }
 
 void TestEndToEnd::init()
@@ -508,300 +335,35 @@ void TestEndToEnd::init()
 
 void TestEndToEnd::cleanup()
 {
-    for (QProcess *program : std::as_const(m_programs)) {
-        if (program->state() != QProcess::NotRunning) {
-            program->kill();
-            program->waitForFinished(kWaitMs);
-        }
-        const QByteArray output = program->readAll();
-        if (QTest::currentTestFailed() && !output.isEmpty())
-            qWarning("output of the program:\n%s", output.constData());
-        delete program;
-    }
-    m_programs.clear();
+    m_x.endPrograms();
     // A program that ended while it held the clipboard left a keeper
     // behind, outside this process's children.
     endKeepers();
     m_folder.reset();
 }
 
-QProcessEnvironment TestEndToEnd::clientEnvironment() const
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), m_display);
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtimeDir.path());
-    // The program chooses its own look: no platform, theme or scaling forced
-    // from outside.
-    for (const char *name : {"QT_QPA_PLATFORM", "QT_QPA_PLATFORMTHEME", "QT_STYLE_OVERRIDE", "QT_SCALE_FACTOR",
-                             "QT_SCREEN_SCALE_FACTORS", "QT_AUTO_SCREEN_SCALE_FACTOR", "QT_FONT_DPI",
-                             "QT_ENABLE_HIGHDPI_SCALING", "WAYLAND_DISPLAY"})
-        env.remove(QString::fromLatin1(name));
-    // The X clients print and match names in UTF-8.
-    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-    return env;
-}
-
-TestEndToEnd::ToolRun TestEndToEnd::tool(const QString &program, const QStringList &args, int timeoutMs) const
-{
-    ToolRun run;
-    QProcess process;
-    process.setProcessEnvironment(clientEnvironment());
-    process.setStandardErrorFile(QProcess::nullDevice());
-    process.start(program, args);
-    if (!process.waitForStarted(kWaitMs))
-        return run;
-    if (!process.waitForFinished(timeoutMs)) {
-        process.kill();
-        process.waitForFinished(kWaitMs);
-        return run;
-    }
-    run.finished = process.exitStatus() == QProcess::NormalExit;
-    run.exitCode = process.exitCode();
-    run.out = process.readAllStandardOutput();
-    return run;
-}
-
-// Starts the program in the folder; through the wrapper when one is given
-// (a command that ends by running the program in its own place, as setpriv
-// does), and in the given environment instead of the clients' one.
 QProcess *TestEndToEnd::startProgram(const QString &workingFolder, const QStringList &wrapper,
                                      const QProcessEnvironment &environment)
 {
-    auto *program = new QProcess;
-    m_programs.append(program);
-    if (wrapper.isEmpty()) {
-        program->setProgram(QStringLiteral(POCITKO_BINARY));
-    } else {
-        program->setProgram(wrapper.first());
-        program->setArguments(wrapper.mid(1) + QStringList{QStringLiteral(POCITKO_BINARY)});
-    }
-    program->setWorkingDirectory(workingFolder);
-    program->setProcessEnvironment(environment.isEmpty() ? clientEnvironment() : environment);
-    program->setProcessChannelMode(QProcess::MergedChannels);
-    program->start();
-    return program->waitForStarted(kWaitMs) ? program : nullptr;
-}
-
-// An X client that keeps running beside the program, its input given at
-// once; ended with the programs after the test.
-QProcess *TestEndToEnd::startClient(const QString &name, const QStringList &args, const QByteArray &input)
-{
-    auto *client = new QProcess;
-    m_programs.append(client);
-    client->setProcessEnvironment(clientEnvironment());
-    client->setProcessChannelMode(QProcess::MergedChannels);
-    client->start(name, args);
-    if (!client->waitForStarted(kWaitMs))
-        return nullptr;
-    client->write(input);
-    client->closeWriteChannel();
-    return client;
-}
-
-bool TestEndToEnd::endedWithZero(QProcess *program, QString *why) const
-{
-    if (!program->waitForFinished(kWaitMs)) {
-        *why = QStringLiteral("the program is still running");
-        return false;
-    }
-    if (program->exitStatus() != QProcess::NormalExit) {
-        *why = QStringLiteral("the program crashed");
-        return false;
-    }
-    if (program->exitCode() != 0) {
-        *why = QStringLiteral("exit code %1").arg(program->exitCode());
-        return false;
-    }
-    return true;
-}
-
-WidList TestEndToEnd::windowsNamed(const QString &pattern, bool onlyVisible) const
-{
-    QStringList args = {QStringLiteral("search")};
-    if (onlyVisible)
-        args.append(QStringLiteral("--onlyvisible"));
-    args << QStringLiteral("--name") << pattern;
-    return parseDecimalIds(tool(QStringLiteral("xdotool"), args).out);
-}
-
-// Waits until exactly `count` visible windows match; gives what matched last.
-WidList TestEndToEnd::waitForWindows(const QString &pattern, int count) const
-{
-    return pollFor([&] { return windowsNamed(pattern); }, [&](const WidList &found) { return found.size() == count; });
-}
-
-// The value that xprop prints for a property, a text without its quotes;
-// "<not set>" when the window lacks it.
-QString TestEndToEnd::property(Wid window, const QString &name) const
-{
-    const ToolRun run = tool(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window), name});
-    if (!run.finished || run.exitCode != 0)
-        return QStringLiteral("<no window>");
-    const QString out = QString::fromUtf8(run.out).trimmed();
-    const qsizetype eq = out.indexOf(QLatin1String(" = "));
-    if (!out.startsWith(name + u'(') || eq < 0)
-        return QStringLiteral("<not set>");
-    QString value = out.mid(eq + 3);
-    if (value.size() >= 2 && value.startsWith(u'"') && value.endsWith(u'"'))
-        value = value.mid(1, value.size() - 2);
-    return value;
-}
-
-QString TestEndToEnd::waitForProperty(Wid window, const QString &name, const QString &expected) const
-{
-    return pollFor([&] { return property(window, name); }, [&](const auto &value) { return value == expected; });
-}
-
-QRect TestEndToEnd::geometry(Wid window) const
-{
-    const ToolRun run = tool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window)});
-    const QString out = QString::fromUtf8(run.out);
-    auto field = [&](const char *label) {
-        const QRegularExpression re(QStringLiteral("^\\s*%1:\\s*(-?\\d+)\\s*$").arg(QLatin1String(label)),
-                                    QRegularExpression::MultilineOption);
-        const QRegularExpressionMatch m = re.match(out);
-        return m.hasMatch() ? m.captured(1).toInt() : -1;
-    };
-    return QRect(field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height"));
-}
-
-// The frame that the window manager put around the window; none without
-// one.
-QMargins TestEndToEnd::frameExtents(Wid window) const
-{
-    const QStringList v = property(window, QStringLiteral("_NET_FRAME_EXTENTS")).split(QStringLiteral(", "));
-    if (v.size() != 4)
-        return QMargins();
-    // left, right, top, bottom
-    return QMargins(v[0].toInt(), v[2].toInt(), v[1].toInt(), v[3].toInt());
-}
-
-// The whole window on the screen: the client area with its frame.
-QRect TestEndToEnd::outerGeometry(Wid window) const
-{
-    return geometry(window).marginsAdded(frameExtents(window));
-}
-
-// Why the whole window is not centred on the screen; empty when it is:
-// exactly without a window manager (to the pixel that halving drops), within
-// 2 pixels under one.
-QString TestEndToEnd::centringError(Wid window) const
-{
-    const QRect g = outerGeometry(window);
-    const int slack = underWindowManager() ? 4 : 1; // in doubled pixels
-    if (qAbs(2 * g.x() + g.width() - kScreenWidth) <= slack && qAbs(2 * g.y() + g.height() - kScreenHeight) <= slack)
-        return QString();
-    return QStringLiteral("window with its frame at %1, %2, %3 x %4 (frame %5, %6, %7, %8) on a screen of %9 x %10")
-        .arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height())
-        .arg(frameExtents(window).left()).arg(frameExtents(window).top())
-        .arg(frameExtents(window).right()).arg(frameExtents(window).bottom())
-        .arg(kScreenWidth).arg(kScreenHeight);
-}
-
-// The window that a property of type WINDOW names; 0 when it is not set.
-Wid TestEndToEnd::windowProperty(Wid window, const QString &name) const
-{
-    const ToolRun run = tool(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window), name});
-    static const QRegularExpression id(QStringLiteral("window id # (0x[0-9a-fA-F]+)"));
-    const QRegularExpressionMatch m = id.match(QString::fromUtf8(run.out));
-    return m.hasMatch() ? m.captured(1).toUInt(nullptr, 16) : 0;
-}
-
-// The windows of the process that a task bar lists: those that the window
-// manager manages and that do not ask to be left out of task bars.
-WidList TestEndToEnd::taskbarEntries(const QString &pid) const
-{
-    WidList entries;
-    for (Wid id : clientList(QStringLiteral("_NET_CLIENT_LIST"))) {
-        if (property(id, QStringLiteral("_NET_WM_PID")) == pid
-            && !property(id, QStringLiteral("_NET_WM_STATE")).contains(QLatin1String("_NET_WM_STATE_SKIP_TASKBAR")))
-            entries.append(id);
-    }
-    return entries;
-}
-
-// Waits until the window manager has handled every request made so far
-// about the window: one more request, and its answer.
-bool TestEndToEnd::waitForWindowManager(Wid window) const
-{
-    const ToolRun run = tool(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-r"),
-                                                        QString::number(window), QStringLiteral("-b"),
-                                                        QStringLiteral("toggle,above")});
-    if (!run.finished || run.exitCode != 0)
-        return false;
-    const bool above = pollFor([&] { return property(window, QStringLiteral("_NET_WM_STATE")); },
-                               [](const QString &state) { return state.contains(QLatin1String("_NET_WM_STATE_ABOVE")); })
-                           .contains(QLatin1String("_NET_WM_STATE_ABOVE"));
-    tool(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-r"), QString::number(window),
-                                    QStringLiteral("-b"), QStringLiteral("remove,above")});
-    return above;
-}
-
-// "Normal", "Iconic" or "Withdrawn", as the window manager records it.
-QString TestEndToEnd::windowState(Wid window) const
-{
-    const ToolRun run = tool(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window),
-                                                       QStringLiteral("WM_STATE")});
-    static const QRegularExpression state(QStringLiteral("window state: (\\w+)"));
-    const QRegularExpressionMatch m = state.match(QString::fromUtf8(run.out));
-    return m.hasMatch() ? m.captured(1) : QStringLiteral("Withdrawn");
-}
-
-// A list of windows on the root window: the window manager's
-// _NET_CLIENT_LIST or _NET_CLIENT_LIST_STACKING (bottom first).
-WidList TestEndToEnd::clientList(const QString &name) const
-{
-    WidList ids;
-    static const QRegularExpression id(QStringLiteral("0x[0-9a-fA-F]+"));
-    const ToolRun run = tool(QStringLiteral("xprop"), {QStringLiteral("-root"), name});
-    const QString out = QString::fromUtf8(run.out);
-    const qsizetype hash = out.indexOf(u'#');
-    QRegularExpressionMatchIterator it = id.globalMatch(hash < 0 ? QString() : out.mid(hash));
-    while (it.hasNext())
-        ids.append(it.next().captured(0).toUInt(nullptr, 16));
-    return ids;
-}
-
-// Moves a window as its user would: by its caption bar under a window
-// manager, else straight (no one else decides where it goes).
-bool TestEndToEnd::moveWindow(Wid window, const QPoint &by) const
-{
-    const QRect g = geometry(window);
-    QStringList args;
-    if (underWindowManager()) {
-        const QMargins frame = frameExtents(window);
-        if (frame.top() <= 4)
-            return false;
-        // The middle of the caption, which bears the title there.
-        const QPoint grip(g.x() + g.width() / 2, g.y() - frame.top() / 2);
-        args = {QStringLiteral("mousemove"), QString::number(grip.x()), QString::number(grip.y()),
-                QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("sleep"), QStringLiteral("0.1"),
-                QStringLiteral("mousemove"), QString::number(grip.x() + by.x() / 2),
-                QString::number(grip.y() + by.y() / 2), QStringLiteral("sleep"), QStringLiteral("0.1"),
-                QStringLiteral("mousemove"), QString::number(grip.x() + by.x()), QString::number(grip.y() + by.y()),
-                QStringLiteral("sleep"), QStringLiteral("0.1"), QStringLiteral("mouseup"), QStringLiteral("1"),
-                QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")};
-    } else {
-        args = {QStringLiteral("windowmove"), QString::number(window), QString::number(g.x() + by.x()),
-                QString::number(g.y() + by.y())};
-    }
-    const ToolRun run = tool(QStringLiteral("xdotool"), args);
-    return run.finished && run.exitCode == 0;
+    if (wrapper.isEmpty())
+        return m_x.startProgram(QStringLiteral(POCITKO_BINARY), {}, workingFolder, environment);
+    return m_x.startProgram(wrapper.first(), wrapper.mid(1) + QStringList{QStringLiteral(POCITKO_BINARY)},
+                            workingFolder, environment);
 }
 
 // Opens the menu whose title lies menuX pixels into the main window's menu
 // bar and picks its item number `item` (from 1) with the keyboard.
 bool TestEndToEnd::openMenu(Wid mainWindow, int menuX, int item) const
 {
-    const QRect g = geometry(mainWindow);
+    const QRect g = m_x.geometry(mainWindow);
     const int menuBarHeight = g.height() - kClientHeight;
-    const WidList before = viewableWindows(true);
-    if (!click(QPoint(g.x() + menuX, g.y() + menuBarHeight / 2)))
+    const WidList before = m_x.viewableWindows(true);
+    if (!m_x.click(QPoint(g.x() + menuX, g.y() + menuBarHeight / 2)))
         return false;
     // A menu opened: a window that bypasses the window manager and was not
     // there before (the window manager's own may come and go).
     const bool opened = QTest::qWaitFor([&] {
-        const WidList now = viewableWindows(true);
+        const WidList now = m_x.viewableWindows(true);
         return std::any_of(now.begin(), now.end(), [&](Wid id) { return !before.contains(id); });
     }, kWaitMs);
     if (!opened)
@@ -810,81 +372,14 @@ bool TestEndToEnd::openMenu(Wid mainWindow, int menuX, int item) const
     for (int i = 0; i < item; ++i)
         k.append(QStringLiteral("Down"));
     k.append(QStringLiteral("Return"));
-    return keys(k);
-}
-
-// The top-level windows that are mapped and can be seen: the program's
-// windows, menus, tooltips, dialogs and message boxes alike; or only those
-// that bypass the window manager (menus and tooltips). Under a window
-// manager, a window in a frame counts as itself, not as its frame.
-WidList TestEndToEnd::viewableWindows(bool onlyOverrideRedirect) const
-{
-    const ToolRun tree = tool(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-children")});
-    static const QRegularExpression child(QStringLiteral("^\\s+(0x[0-9a-fA-F]+) "),
-                                          QRegularExpression::MultilineOption);
-    WidList viewable;
-    QRegularExpressionMatchIterator it = child.globalMatch(QString::fromUtf8(tree.out));
-    while (it.hasNext()) {
-        const Wid id = it.next().captured(1).toUInt(nullptr, 16);
-        const ToolRun info = tool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(id)});
-        if (!m_wmWindows.contains(id) && info.out.contains("Map State: IsViewable")
-            && (info.out.contains("Override Redirect State: yes") || (!onlyOverrideRedirect && !underWindowManager())))
-            viewable.append(id);
-    }
-    if (underWindowManager() && !onlyOverrideRedirect) {
-        for (Wid id : clientList(QStringLiteral("_NET_CLIENT_LIST"))) {
-            const ToolRun info = tool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(id)});
-            if (info.out.contains("Map State: IsViewable"))
-                viewable.append(id);
-        }
-    }
-    std::sort(viewable.begin(), viewable.end());
-    return viewable;
-}
-
-Wid TestEndToEnd::focusedWindow() const
-{
-    const WidList ids = parseDecimalIds(tool(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}).out);
-    return ids.isEmpty() ? 0 : ids.first();
-}
-
-bool TestEndToEnd::waitForFocus(Wid window) const
-{
-    return QTest::qWaitFor([&] { return focusedWindow() == window; }, kWaitMs);
-}
-
-// Keys as xdotool names them, typed into whatever window has the focus.
-bool TestEndToEnd::keys(const QStringList &keys) const
-{
-    const ToolRun run = tool(QStringLiteral("xdotool"), QStringList{QStringLiteral("key")} + keys);
-    return run.finished && run.exitCode == 0;
-}
-
-// Text typed, character by character, into whatever window has the focus;
-// xdotool lends a spare key code to a character that the keyboard lacks.
-bool TestEndToEnd::type(const QString &text) const
-{
-    const ToolRun run = tool(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"),
-                                                         QStringLiteral("4"), text});
-    return run.finished && run.exitCode == 0;
-}
-
-// A click of the left button at a point of the screen. The pointer goes back
-// to its corner at once, so that no tooltip opens over the windows.
-bool TestEndToEnd::click(const QPoint &at) const
-{
-    const ToolRun run = tool(QStringLiteral("xdotool"),
-                             {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
-                              QStringLiteral("click"), QStringLiteral("1"), QStringLiteral("mousemove"),
-                              QStringLiteral("0"), QStringLiteral("0")});
-    return run.finished && run.exitCode == 0;
+    return m_x.keys(k);
 }
 
 // The screen position of the main window's client area, which begins below
 // the menu bar.
 QPoint TestEndToEnd::clientOrigin(Wid mainWindow) const
 {
-    const QRect g = geometry(mainWindow);
+    const QRect g = m_x.geometry(mainWindow);
     return QPoint(g.x(), g.y() + g.height() - kClientHeight);
 }
 
@@ -896,7 +391,7 @@ Wid TestEndToEnd::openMainWindow(QString *why)
         *why = QStringLiteral("the program did not start");
         return 0;
     }
-    const WidList found = waitForWindows(kMainWindowName, 1);
+    const WidList found = m_x.waitForWindows(kMainWindowName, 1);
     if (found.size() != 1) {
         *why = QStringLiteral("main windows seen: ") + toString(found);
         return 0;
@@ -907,7 +402,7 @@ Wid TestEndToEnd::openMainWindow(QString *why)
         *why = QStringLiteral("the empty field shows: ") + shown;
         return 0;
     }
-    if (!waitForFocus(window)) {
+    if (!m_x.waitForFocus(window)) {
         *why = QStringLiteral("the main window never got the input focus");
         return 0;
     }
@@ -919,10 +414,10 @@ Wid TestEndToEnd::openMainWindow(QString *why)
 // properties, _NET_WM_ICON_NAME and the older WM_ICON_NAME).
 QString TestEndToEnd::lengthShown(Wid window) const
 {
-    const QString iconName = property(window, QStringLiteral("_NET_WM_ICON_NAME"));
-    const QString olderIconName = property(window, QStringLiteral("WM_ICON_NAME"));
-    return property(window, QStringLiteral("WM_NAME")) + QStringLiteral(" | ")
-        + property(window, QStringLiteral("_NET_WM_NAME")) + QStringLiteral(" | ")
+    const QString iconName = m_x.property(window, QStringLiteral("_NET_WM_ICON_NAME"));
+    const QString olderIconName = m_x.property(window, QStringLiteral("WM_ICON_NAME"));
+    return m_x.property(window, QStringLiteral("WM_NAME")) + QStringLiteral(" | ")
+        + m_x.property(window, QStringLiteral("_NET_WM_NAME")) + QStringLiteral(" | ")
         + (iconName == olderIconName ? iconName : iconName + QStringLiteral(" but WM_ICON_NAME ") + olderIconName);
 }
 
@@ -946,66 +441,16 @@ QByteArray TestEndToEnd::waitForChange(const QString &path, const QByteArray &fr
     return pollFor([&] { return readAll(path); }, [&](const auto &bytes) { return bytes != from; });
 }
 
-// The clipboard's text as another program pastes it, in UTF-8.
-QString TestEndToEnd::clipboardText() const
-{
-    const ToolRun run = tool(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"),
-                                                       QStringLiteral("clipboard"), QStringLiteral("-t"),
-                                                       QStringLiteral("UTF8_STRING")},
-                             2000);
-    return !run.finished ? QStringLiteral("<xclip hung>")
-        : run.exitCode != 0 ? QStringLiteral("<no text on the clipboard>")
-                            : QString::fromUtf8(run.out);
-}
-
-// Waits until the clipboard's text is the expected one; gives what was read
-// last.
-QString TestEndToEnd::waitForClipboard(const QString &expected) const
-{
-    return pollFor([&] { return clipboardText(); }, [&](const auto &text) { return text == expected; });
-}
-
-// The processes that run the executable with this test's display in their
-// environment, whoever their parent is. One that has ended but was not
-// reaped yet has no executable any more and does not count.
-QList<pid_t> TestEndToEnd::processesOf(const QString &executable) const
-{
-    const QByteArray wanted = QFile::encodeName(QFileInfo(executable).canonicalFilePath());
-    const QByteArray display = "DISPLAY=" + m_display.toLatin1();
-    QList<pid_t> found;
-    const QStringList names = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString &name : names) {
-        bool number = false;
-        const pid_t pid = name.toInt(&number);
-        if (!number)
-            continue;
-        const QByteArray proc = "/proc/" + name.toLatin1();
-        char target[4096];
-        const ssize_t n = ::readlink((proc + "/exe").constData(), target, sizeof target);
-        if (n <= 0)
-            continue;
-        QByteArray exe(target, n);
-        if (exe.endsWith(" (deleted)")) // rebuilt while it ran
-            exe.chop(10);
-        if (exe != wanted)
-            continue;
-        QFile environment(QString::fromLatin1(proc + "/environ"));
-        if (environment.open(QIODevice::ReadOnly) && environment.readAll().split('\0').contains(display))
-            found.append(pid);
-    }
-    return found;
-}
-
 // Waits until exactly `count` clipboard keepers run on this test's display;
 // gives how many ran last.
 int TestEndToEnd::waitForKeepers(int count) const
 {
-    return int(pollFor([&] { return processesOf(QStringLiteral(POCITKO_KEEPER)).size(); }, [&](qsizetype running) { return running == count; }));
+    return int(pollFor([&] { return m_x.processesOf(QStringLiteral(POCITKO_KEEPER)).size(); }, [&](qsizetype running) { return running == count; }));
 }
 
 void TestEndToEnd::endKeepers()
 {
-    const QList<pid_t> keepers = processesOf(QStringLiteral(POCITKO_KEEPER));
+    const QList<pid_t> keepers = m_x.processesOf(QStringLiteral(POCITKO_KEEPER));
     for (pid_t pid : keepers)
         ::kill(pid, SIGKILL);
     if (!keepers.isEmpty() && waitForKeepers(0) != 0)
@@ -1019,28 +464,37 @@ void TestEndToEnd::endKeepers()
 // copied: the next letter adds to the text.
 void TestEndToEnd::saveFailsAndGoesOn(Wid window)
 {
-    QVERIFY(type(QStringLiteral("x")));
+    QVERIFY(m_x.type(QStringLiteral("x")));
     QCOMPARE(waitForLength(window, 1), lengthText(1));
-    QVERIFY(keys({QStringLiteral("Return")}));
-    WidList boxes = waitForWindows(kErrorBoxAfterOneLetter, 1);
+    QVERIFY(m_x.keys({QStringLiteral("Return")}));
+    WidList boxes = m_x.waitForWindows(kErrorBoxAfterOneLetter, 1);
     QVERIFY2(boxes.size() == 1, qPrintable(QStringLiteral("error boxes seen: ") + toString(boxes)
-                                           + QStringLiteral("; windows now: ") + toString(viewableWindows())));
+                                           + QStringLiteral("; windows now: ") + toString(m_x.viewableWindows())));
     const Wid box = boxes.first();
-    QCOMPARE(property(box, QStringLiteral("_NET_WM_NAME")), QStringLiteral("1"));
-    QCOMPARE(property(box, QStringLiteral("WM_NAME")), QStringLiteral("1"));
-    QCOMPARE(property(box, QStringLiteral("_NET_WM_PID")), property(window, QStringLiteral("_NET_WM_PID")));
+    QCOMPARE(m_x.property(box, QStringLiteral("_NET_WM_NAME")), QStringLiteral("1"));
+    QCOMPARE(m_x.property(box, QStringLiteral("WM_NAME")), QStringLiteral("1"));
+    QCOMPARE(m_x.property(box, QStringLiteral("_NET_WM_PID")), m_x.property(window, QStringLiteral("_NET_WM_PID")));
     QCOMPARE(lengthShown(window), lengthText(1));
 
-    QVERIFY2(waitForFocus(box), "the error box never got the input focus");
-    QVERIFY(keys({QStringLiteral("Return")}));
-    boxes = waitForWindows(kErrorBoxAfterOneLetter, 0);
+    QVERIFY2(m_x.waitForFocus(box), "the error box never got the input focus");
+    QVERIFY(m_x.keys({QStringLiteral("Return")}));
+    boxes = m_x.waitForWindows(kErrorBoxAfterOneLetter, 0);
     QVERIFY2(boxes.isEmpty(), qPrintable(QStringLiteral("error boxes still seen: ") + toString(boxes)));
-    QVERIFY2(waitForFocus(window), "the main window never got the input focus back");
+    QVERIFY2(m_x.waitForFocus(window), "the main window never got the input focus back");
     if (!QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty())
-        QCOMPARE(clipboardText(), QStringLiteral("<no text on the clipboard>"));
-    QVERIFY(type(QStringLiteral("y")));
+        QCOMPARE(m_x.clipboardText(), QStringLiteral("<no text on the clipboard>"));
+    QVERIFY(m_x.type(QStringLiteral("y")));
     QCOMPARE(waitForLength(window, 2), lengthText(2));
-    QCOMPARE(toString(windowsNamed(kMainWindowName)), toString({window}));
+    QCOMPARE(toString(m_x.windowsNamed(kMainWindowName)), toString({window}));
+}
+
+// Data holds the three files as a first run writes them, and nothing else.
+void TestEndToEnd::checkFirstRunFiles()
+{
+    QCOMPARE(entries(folder() + QStringLiteral("/Data")), kDataFiles);
+    QCOMPARE(readAll(dataFile(QStringLiteral("sms.txt"))), QByteArray());
+    QCOMPARE(readAll(dataFile(QStringLiteral("sms1.txt"))), QByteArray("32766"));
+    QCOMPARE(readAll(dataFile(QStringLiteral("sms2.txt"))), QByteArray("Bixel :) "));
 }
 
 // --- the tests ----------------------------------------------------------------
@@ -1050,36 +504,36 @@ void TestEndToEnd::firstRun()
     QProcess *program = startProgram(folder());
     QVERIFY2(program, "the program did not start");
 
-    const WidList found = waitForWindows(kMainWindowName, 1);
+    const WidList found = m_x.waitForWindows(kMainWindowName, 1);
     QVERIFY2(found.size() == 1, qPrintable(QStringLiteral("main windows seen: ") + toString(found)));
     const Wid window = found.first();
 
-    QCOMPARE(waitForProperty(window, QStringLiteral("_NET_WM_NAME"), kCaption + u'0'), kCaption + u'0');
-    QCOMPARE(property(window, QStringLiteral("WM_NAME")), kCaption + u'0');
-    QCOMPARE(property(window, QStringLiteral("_NET_WM_ICON_NAME")), QStringLiteral("0"));
-    QVERIFY2(waitForFocus(window), "the main window never got the input focus");
+    QCOMPARE(m_x.waitForProperty(window, QStringLiteral("_NET_WM_NAME"), kCaption + u'0'), kCaption + u'0');
+    QCOMPARE(m_x.property(window, QStringLiteral("WM_NAME")), kCaption + u'0');
+    QCOMPARE(m_x.property(window, QStringLiteral("_NET_WM_ICON_NAME")), QStringLiteral("0"));
+    QVERIFY2(m_x.waitForFocus(window), "the main window never got the input focus");
 
     // The X window is the client area and the menu bar above it; a window
     // manager's frame lies around it. Centred with the frame.
-    const QRect g = geometry(window);
+    const QRect g = m_x.geometry(window);
     QCOMPARE(g.width(), kClientWidth);
     QVERIFY2(g.height() > kClientHeight, qPrintable(QStringLiteral("height %1").arg(g.height())));
     QVERIFY2(g.height() < kClientHeight + 60,
              qPrintable(QStringLiteral("height %1: more than a menu bar above the client area").arg(g.height())));
-    if (underWindowManager())
-        QVERIFY2(frameExtents(window).top() > 0, "the window manager put no caption bar on the window");
+    if (m_x.underWindowManager())
+        QVERIFY2(m_x.frameExtents(window).top() > 0, "the window manager put no caption bar on the window");
     else
-        QCOMPARE(frameExtents(window), QMargins());
-    const QString centring = centringError(window);
+        QCOMPARE(m_x.frameExtents(window), QMargins());
+    const QString centring = m_x.centringError(window);
     QVERIFY2(centring.isEmpty(), qPrintable(centring));
 
     // The border icons: a window menu, a minimise box and a close box, no
     // maximise box and no resizing; a normal window of its own.
-    QCOMPARE(property(window, QStringLiteral("_MOTIF_WM_HINTS")), kMainWindowMotifHints);
-    QCOMPARE(property(window, QStringLiteral("_NET_WM_WINDOW_TYPE")), QStringLiteral("_NET_WM_WINDOW_TYPE_NORMAL"));
-    QCOMPARE(windowProperty(window, QStringLiteral("WM_TRANSIENT_FOR")), Wid(0));
-    if (underWindowManager()) {
-        const QString actions = property(window, QStringLiteral("_NET_WM_ALLOWED_ACTIONS"));
+    QCOMPARE(m_x.property(window, QStringLiteral("_MOTIF_WM_HINTS")), kMainWindowMotifHints);
+    QCOMPARE(m_x.property(window, QStringLiteral("_NET_WM_WINDOW_TYPE")), QStringLiteral("_NET_WM_WINDOW_TYPE_NORMAL"));
+    QCOMPARE(m_x.windowProperty(window, QStringLiteral("WM_TRANSIENT_FOR")), Wid(0));
+    if (m_x.underWindowManager()) {
+        const QString actions = m_x.property(window, QStringLiteral("_NET_WM_ALLOWED_ACTIONS"));
         QVERIFY2(actions.contains(QLatin1String("_NET_WM_ACTION_MINIMIZE"))
                      && actions.contains(QLatin1String("_NET_WM_ACTION_CLOSE"))
                      && !actions.contains(QLatin1String("MAXIMIZE")) && !actions.contains(QLatin1String("RESIZE")),
@@ -1087,7 +541,7 @@ void TestEndToEnd::firstRun()
     }
 
     // The task bar's icon: the question mark of the window icon, whole.
-    const ToolRun icon = tool(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window),
+    const ToolRun icon = m_x.tool(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window),
                                                         QStringLiteral("-notype"), QStringLiteral("-f"),
                                                         QStringLiteral("_NET_WM_ICON"), QStringLiteral("32c"),
                                                         QStringLiteral("=$0+\\n"), QStringLiteral("_NET_WM_ICON")});
@@ -1108,18 +562,14 @@ void TestEndToEnd::firstRun()
     QCOMPARE(differing, 0);
 
     // A fixed size: the smallest and the largest size are the size itself.
-    const ToolRun hints = tool(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window),
+    const ToolRun hints = m_x.tool(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window),
                                                          QStringLiteral("WM_NORMAL_HINTS")});
     const QByteArray size = QStringLiteral("%1 by %2").arg(g.width()).arg(g.height()).toLatin1();
     QVERIFY2(hints.out.contains("minimum size: " + size) && hints.out.contains("maximum size: " + size),
              hints.out.constData());
 
     QCOMPARE(entries(folder()), QStringList{QStringLiteral("Data")});
-    QCOMPARE(entries(folder() + QStringLiteral("/Data")),
-             (QStringList{QStringLiteral("sms.txt"), QStringLiteral("sms1.txt"), QStringLiteral("sms2.txt")}));
-    QCOMPARE(readAll(dataFile(QStringLiteral("sms.txt"))), QByteArray());
-    QCOMPARE(readAll(dataFile(QStringLiteral("sms1.txt"))), QByteArray("32766"));
-    QCOMPARE(readAll(dataFile(QStringLiteral("sms2.txt"))), QByteArray("Bixel :) "));
+    checkFirstRunFiles();
 }
 
 void TestEndToEnd::exitWritesNothing_data()
@@ -1148,22 +598,18 @@ void TestEndToEnd::exitWritesNothing()
     QFETCH(QByteArray, buttonText);
     QFETCH(QStringList, exitKeys);
 
-    QVERIFY(QDir(folder()).mkdir(QStringLiteral("Data")));
-    QVERIFY(writeFile(dataFile(QStringLiteral("sms.txt")), messages));
-    QVERIFY(writeFile(dataFile(QStringLiteral("sms1.txt")), limit));
-    QVERIFY(writeFile(dataFile(QStringLiteral("sms2.txt")), buttonText));
-    QVERIFY(ageTree(folder()));
+    QVERIFY(seedData(folder(), {messages, limit, buttonText}, Times::Aged));
     const QStringList before = snapshot(folder());
 
     QProcess *program = startProgram(folder());
     QVERIFY2(program, "the program did not start");
-    const WidList found = waitForWindows(kMainWindowName, 1);
+    const WidList found = m_x.waitForWindows(kMainWindowName, 1);
     QVERIFY2(found.size() == 1, qPrintable(QStringLiteral("main windows seen: ") + toString(found)));
     const Wid window = found.first();
-    QCOMPARE(waitForProperty(window, QStringLiteral("_NET_WM_NAME"), kCaption + u'0'), kCaption + u'0');
-    QVERIFY2(waitForFocus(window), "the main window never got the input focus");
+    QCOMPARE(m_x.waitForProperty(window, QStringLiteral("_NET_WM_NAME"), kCaption + u'0'), kCaption + u'0');
+    QVERIFY2(m_x.waitForFocus(window), "the main window never got the input focus");
 
-    QVERIFY(keys(exitKeys));
+    QVERIFY(m_x.keys(exitKeys));
     QString why;
     QVERIFY2(endedWithZero(program, &why), qPrintable(why));
     QCOMPARE(snapshot(folder()), before);
@@ -1207,10 +653,8 @@ void TestEndToEnd::startUpError()
         }
         QCOMPARE(::symlink(device.constData(), encoded.constData()), 0);
     }
-    if (otherFiles) {
-        QVERIFY(writeFile(dataFile(QStringLiteral("sms1.txt")), "160"));
-        QVERIFY(writeFile(dataFile(QStringLiteral("sms2.txt")), "Ahoj "));
-    }
+    if (otherFiles)
+        QVERIFY(seedData(folder(), {std::nullopt, QByteArray("160"), QByteArray("Ahoj ")}));
     if (folderHoldsFile)
         QVERIFY(writeFile(dataFile(QStringLiteral("sms.txt/sms.txt")), "Ahoj\r\n"));
     QVERIFY(ageTree(folder()));
@@ -1219,19 +663,19 @@ void TestEndToEnd::startUpError()
     QProcess *program = startProgram(folder());
     QVERIFY2(program, "the program did not start");
 
-    const WidList boxes = waitForWindows(kErrorBoxName, 1);
+    const WidList boxes = m_x.waitForWindows(kErrorBoxName, 1);
     QVERIFY2(boxes.size() == 1, qPrintable(QStringLiteral("error boxes seen: ") + toString(boxes)));
     const Wid box = boxes.first();
-    QCOMPARE(property(box, QStringLiteral("_NET_WM_NAME")), kAppTitle);
-    QCOMPARE(property(box, QStringLiteral("WM_NAME")), kAppTitle);
+    QCOMPARE(m_x.property(box, QStringLiteral("_NET_WM_NAME")), kAppTitle);
+    QCOMPARE(m_x.property(box, QStringLiteral("WM_NAME")), kAppTitle);
 
     // The box is all there is: no main window, shown or hidden.
-    QCOMPARE(toString(windowsNamed(kMainWindowName, false)), toString({}));
-    QCOMPARE(toString(viewableWindows()), toString({box}));
+    QCOMPARE(toString(m_x.windowsNamed(kMainWindowName, false)), toString({}));
+    QCOMPARE(toString(m_x.viewableWindows()), toString({box}));
     QCOMPARE(program->state(), QProcess::Running);
 
-    QVERIFY2(waitForFocus(box), "the error box never got the input focus");
-    QVERIFY(keys({QStringLiteral("Return")}));
+    QVERIFY2(m_x.waitForFocus(box), "the error box never got the input focus");
+    QVERIFY(m_x.keys({QStringLiteral("Return")}));
     QString why;
     QVERIFY2(endedWithZero(program, &why), qPrintable(why));
     QCOMPARE(snapshot(folder()), before);
@@ -1252,74 +696,70 @@ void TestEndToEnd::menuShortcutsDoNothing()
 
     QProcess *program = startProgram(folder());
     QVERIFY2(program, "the program did not start");
-    const WidList found = waitForWindows(kMainWindowName, 1);
+    const WidList found = m_x.waitForWindows(kMainWindowName, 1);
     QVERIFY2(found.size() == 1, qPrintable(QStringLiteral("main windows seen: ") + toString(found)));
     const Wid window = found.first();
-    QCOMPARE(waitForProperty(window, QStringLiteral("_NET_WM_NAME"), kCaption + u'0'), kCaption + u'0');
-    QVERIFY2(waitForFocus(window), "the main window never got the input focus");
-    const WidList shown = viewableWindows();
+    QCOMPARE(m_x.waitForProperty(window, QStringLiteral("_NET_WM_NAME"), kCaption + u'0'), kCaption + u'0');
+    QVERIFY2(m_x.waitForFocus(window), "the main window never got the input focus");
+    const WidList shown = m_x.viewableWindows();
     QVERIFY2(shown.contains(window), qPrintable(toString(shown)));
 
-    QVERIFY(keys({QStringLiteral("a"), QStringLiteral("b")}));
-    QCOMPARE(waitForProperty(window, QStringLiteral("_NET_WM_NAME"), kCaption + u'2'), kCaption + u'2');
+    QVERIFY(m_x.keys({QStringLiteral("a"), QStringLiteral("b")}));
+    QCOMPARE(m_x.waitForProperty(window, QStringLiteral("_NET_WM_NAME"), kCaption + u'2'), kCaption + u'2');
 
     // The program handles keys in order, so once the letter typed after the
     // shortcuts has arrived, the shortcuts have been handled too. A menu
     // opened by one of them would have taken the letter.
-    QVERIFY(keys(shortcuts + QStringList{QStringLiteral("c")}));
+    QVERIFY(m_x.keys(shortcuts + QStringList{QStringLiteral("c")}));
     QString caption;
     const bool changed = QTest::qWaitFor([&] {
-        caption = property(window, QStringLiteral("_NET_WM_NAME"));
+        caption = m_x.property(window, QStringLiteral("_NET_WM_NAME"));
         return caption != kCaption + u'2';
     }, kWaitMs);
     QVERIFY2(changed, qPrintable(QStringLiteral("the letter after the shortcuts never reached the field; windows now: ")
-                                 + toString(viewableWindows())));
+                                 + toString(m_x.viewableWindows())));
     QCOMPARE(caption, kCaption + u'3');
-    QCOMPARE(property(window, QStringLiteral("_NET_WM_ICON_NAME")), QStringLiteral("3"));
-    QCOMPARE(toString(viewableWindows()), toString(shown));
-    QCOMPARE(focusedWindow(), window);
+    QCOMPARE(m_x.property(window, QStringLiteral("_NET_WM_ICON_NAME")), QStringLiteral("3"));
+    QCOMPARE(toString(m_x.viewableWindows()), toString(shown));
+    QCOMPARE(m_x.focusedWindow(), window);
 }
 
 void TestEndToEnd::secondCopy()
 {
     QProcess *first = startProgram(folder());
     QVERIFY2(first, "the first copy did not start");
-    WidList found = waitForWindows(kMainWindowName, 1);
+    WidList found = m_x.waitForWindows(kMainWindowName, 1);
     QVERIFY2(found.size() == 1, qPrintable(QStringLiteral("main windows seen: ") + toString(found)));
     const Wid firstWindow = found.first();
-    QCOMPARE(property(firstWindow, QStringLiteral("_NET_WM_PID")), QString::number(first->processId()));
-    QCOMPARE(waitForProperty(firstWindow, QStringLiteral("_NET_WM_NAME"), kCaption + u'0'), kCaption + u'0');
+    QCOMPARE(m_x.property(firstWindow, QStringLiteral("_NET_WM_PID")), QString::number(first->processId()));
+    QCOMPARE(m_x.waitForProperty(firstWindow, QStringLiteral("_NET_WM_NAME"), kCaption + u'0'), kCaption + u'0');
 
     QProcess *second = startProgram(folder());
     QVERIFY2(second, "the second copy did not start");
-    found = waitForWindows(kMainWindowName, 2);
+    found = m_x.waitForWindows(kMainWindowName, 2);
     QVERIFY2(found.size() == 2, qPrintable(QStringLiteral("main windows seen: ") + toString(found)));
     QVERIFY(found.contains(firstWindow));
     const Wid secondWindow = found.first() == firstWindow ? found.last() : found.first();
-    QCOMPARE(property(secondWindow, QStringLiteral("_NET_WM_PID")), QString::number(second->processId()));
-    QCOMPARE(waitForProperty(secondWindow, QStringLiteral("_NET_WM_NAME"), kCaption + u'0'), kCaption + u'0');
-    QCOMPARE(property(secondWindow, QStringLiteral("_NET_WM_ICON_NAME")), QStringLiteral("0"));
-    QCOMPARE(geometry(secondWindow), geometry(firstWindow));
+    QCOMPARE(m_x.property(secondWindow, QStringLiteral("_NET_WM_PID")), QString::number(second->processId()));
+    QCOMPARE(m_x.waitForProperty(secondWindow, QStringLiteral("_NET_WM_NAME"), kCaption + u'0'), kCaption + u'0');
+    QCOMPARE(m_x.property(secondWindow, QStringLiteral("_NET_WM_ICON_NAME")), QStringLiteral("0"));
+    QCOMPARE(m_x.geometry(secondWindow), m_x.geometry(firstWindow));
 
     // The copy started last has the focus; each one ends on its own.
     QString why;
-    QVERIFY2(waitForFocus(secondWindow), "the second copy never got the input focus");
-    QVERIFY(keys({QStringLiteral("Escape")}));
+    QVERIFY2(m_x.waitForFocus(secondWindow), "the second copy never got the input focus");
+    QVERIFY(m_x.keys({QStringLiteral("Escape")}));
     QVERIFY2(endedWithZero(second, &why), qPrintable(QStringLiteral("second copy: ") + why));
     QCOMPARE(first->state(), QProcess::Running);
-    QCOMPARE(toString(windowsNamed(kMainWindowName)), toString({firstWindow}));
+    QCOMPARE(toString(m_x.windowsNamed(kMainWindowName)), toString({firstWindow}));
 
-    const ToolRun focus = tool(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QString::number(firstWindow)});
+    const ToolRun focus = m_x.tool(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QString::number(firstWindow)});
     QVERIFY(focus.finished && focus.exitCode == 0);
-    QVERIFY2(waitForFocus(firstWindow), "the first copy never got the input focus back");
-    QVERIFY(keys({QStringLiteral("Escape")}));
+    QVERIFY2(m_x.waitForFocus(firstWindow), "the first copy never got the input focus back");
+    QVERIFY(m_x.keys({QStringLiteral("Escape")}));
     QVERIFY2(endedWithZero(first, &why), qPrintable(QStringLiteral("first copy: ") + why));
 
-    QCOMPARE(entries(folder() + QStringLiteral("/Data")),
-             (QStringList{QStringLiteral("sms.txt"), QStringLiteral("sms1.txt"), QStringLiteral("sms2.txt")}));
-    QCOMPARE(readAll(dataFile(QStringLiteral("sms.txt"))), QByteArray());
-    QCOMPARE(readAll(dataFile(QStringLiteral("sms1.txt"))), QByteArray("32766"));
-    QCOMPARE(readAll(dataFile(QStringLiteral("sms2.txt"))), QByteArray("Bixel :) "));
+    checkFirstRunFiles();
 }
 
 void TestEndToEnd::typingShowsLength_data()
@@ -1343,22 +783,22 @@ void TestEndToEnd::typingShowsLength()
     QVERIFY2(window, qPrintable(why));
 
     // č is one character, as every letter.
-    QVERIFY(type(kAhoj));
+    QVERIFY(m_x.type(kAhoj));
     QCOMPARE(waitForLength(window, 6), lengthText(6));
 
     // The picture puts the button text in front of the message.
-    QVERIFY(click(clientOrigin(window) + kPicture));
+    QVERIFY(m_x.click(clientOrigin(window) + kPicture));
     QCOMPARE(waitForLength(window, 15), lengthText(15));
-    QVERIFY(keys({QStringLiteral("Return")}));
+    QVERIFY(m_x.keys({QStringLiteral("Return")}));
     QCOMPARE(waitForFile(dataFile(QStringLiteral("sms.txt")), "Bixel :) " + kAhojLine), "Bixel :) " + kAhojLine);
     QCOMPARE(lengthShown(window), lengthText(15));
 
-    QVERIFY(keys(erase));
+    QVERIFY(m_x.keys(erase));
     QCOMPARE(waitForLength(window, 0), lengthText(0));
     // The field still has the focus.
-    QVERIFY(keys({QStringLiteral("x")}));
+    QVERIFY(m_x.keys({QStringLiteral("x")}));
     QCOMPARE(waitForLength(window, 1), lengthText(1));
-    QCOMPARE(focusedWindow(), window);
+    QCOMPARE(m_x.focusedWindow(), window);
 }
 
 void TestEndToEnd::saveAndCopy()
@@ -1369,25 +809,25 @@ void TestEndToEnd::saveAndCopy()
     QString why;
     const Wid window = openMainWindow(&why);
     QVERIFY2(window, qPrintable(why));
-    QVERIFY(type(kAhoj));
+    QVERIFY(m_x.type(kAhoj));
     QCOMPARE(waitForLength(window, 6), lengthText(6));
 
     const QString messages = dataFile(QStringLiteral("sms.txt"));
-    QVERIFY(keys({QStringLiteral("Return")}));
+    QVERIFY(m_x.keys({QStringLiteral("Return")}));
     QCOMPARE(waitForFile(messages, kAhojLine), kAhojLine);
-    QCOMPARE(waitForClipboard(kAhoj), kAhoj);
+    QCOMPARE(m_x.waitForClipboard(kAhoj), kAhoj);
     QCOMPARE(lengthShown(window), lengthText(6));
 
     // The same text once more is a second, equal line.
-    QVERIFY(keys({QStringLiteral("Return")}));
+    QVERIFY(m_x.keys({QStringLiteral("Return")}));
     QCOMPARE(waitForFile(messages, kAhojLine + kAhojLine), kAhojLine + kAhojLine);
     QCOMPARE(readAll(messages).size(), 16);
-    QCOMPARE(waitForClipboard(kAhoj), kAhoj);
+    QCOMPARE(m_x.waitForClipboard(kAhoj), kAhoj);
     QCOMPARE(lengthShown(window), lengthText(6));
 
     // The field kept the text wholly selected: the next letter begins a new
     // message.
-    QVERIFY(keys({QStringLiteral("x")}));
+    QVERIFY(m_x.keys({QStringLiteral("x")}));
     QCOMPARE(waitForLength(window, 1), lengthText(1));
     QCOMPARE(readAll(messages), kAhojLine + kAhojLine);
 }
@@ -1412,11 +852,7 @@ void TestEndToEnd::deleteSelected()
     QFETCH(int, row);
     QFETCH(QByteArray, remaining);
 
-    QVERIFY(QDir(folder()).mkdir(QStringLiteral("Data")));
-    QVERIFY(writeFile(dataFile(QStringLiteral("sms.txt")), messages));
-    QVERIFY(writeFile(dataFile(QStringLiteral("sms1.txt")), "160"));
-    QVERIFY(writeFile(dataFile(QStringLiteral("sms2.txt")), "Ahoj "));
-    QVERIFY(ageTree(folder()));
+    QVERIFY(seedData(folder(), {messages, QByteArray("160"), QByteArray("Ahoj ")}, Times::Aged));
     const QStringList before = snapshot(folder());
 
     QString why;
@@ -1427,40 +863,40 @@ void TestEndToEnd::deleteSelected()
         + QPoint(kListLeft + 40, kListTop + kListBorder + row * kListRowHeight + kListRowHeight / 2);
 
     // Escape answers no: nothing is written.
-    QVERIFY(click(item));
-    QVERIFY(click(origin + kDeleteButton));
-    WidList confirm = waitForWindows(kConfirmName, 1);
+    QVERIFY(m_x.click(item));
+    QVERIFY(m_x.click(origin + kDeleteButton));
+    WidList confirm = m_x.waitForWindows(kConfirmName, 1);
     QVERIFY2(confirm.size() == 1, qPrintable(QStringLiteral("confirmations seen: ") + toString(confirm)));
-    QVERIFY2(waitForFocus(confirm.first()), "the confirmation never got the input focus");
-    QVERIFY(keys({QStringLiteral("Escape")}));
-    confirm = waitForWindows(kConfirmName, 0);
+    QVERIFY2(m_x.waitForFocus(confirm.first()), "the confirmation never got the input focus");
+    QVERIFY(m_x.keys({QStringLiteral("Escape")}));
+    confirm = m_x.waitForWindows(kConfirmName, 0);
     QVERIFY2(confirm.isEmpty(), qPrintable(QStringLiteral("confirmations still seen: ") + toString(confirm)));
-    QVERIFY2(waitForFocus(window), "the main window never got the input focus back");
+    QVERIFY2(m_x.waitForFocus(window), "the main window never got the input focus back");
     QCOMPARE(snapshot(folder()), before);
 
     // The item is still selected and the command still armed. Once the
     // question is up again, the first command has surely ended; the focus
     // stayed on "Áno", so Return answers yes.
-    QVERIFY(click(origin + kDeleteButton));
-    confirm = waitForWindows(kConfirmName, 1);
+    QVERIFY(m_x.click(origin + kDeleteButton));
+    confirm = m_x.waitForWindows(kConfirmName, 1);
     QVERIFY2(confirm.size() == 1, qPrintable(QStringLiteral("confirmations seen: ") + toString(confirm)));
     QCOMPARE(snapshot(folder()), before);
-    QVERIFY2(waitForFocus(confirm.first()), "the confirmation never got the input focus");
-    QVERIFY(keys({QStringLiteral("Return")}));
+    QVERIFY2(m_x.waitForFocus(confirm.first()), "the confirmation never got the input focus");
+    QVERIFY(m_x.keys({QStringLiteral("Return")}));
     QCOMPARE(waitForFile(dataFile(QStringLiteral("sms.txt")), remaining), remaining);
-    confirm = waitForWindows(kConfirmName, 0);
+    confirm = m_x.waitForWindows(kConfirmName, 0);
     QVERIFY2(confirm.isEmpty(), qPrintable(QStringLiteral("confirmations still seen: ") + toString(confirm)));
-    QVERIFY2(waitForFocus(window), "the main window never got the input focus back");
+    QVERIFY2(m_x.waitForFocus(window), "the main window never got the input focus back");
 
     // The main window takes input again. No item is selected any more, so a
     // click on the delete button asks nothing: the letter after it reaches
     // the field, not a question.
-    QVERIFY(click(origin + kField));
-    QVERIFY(click(origin + kDeleteButton));
-    QVERIFY(keys({QStringLiteral("x")}));
+    QVERIFY(m_x.click(origin + kField));
+    QVERIFY(m_x.click(origin + kDeleteButton));
+    QVERIFY(m_x.keys({QStringLiteral("x")}));
     QCOMPARE(waitForLength(window, 1), lengthText(1));
-    QCOMPARE(toString(windowsNamed(kConfirmName)), toString({}));
-    QCOMPARE(focusedWindow(), window);
+    QCOMPARE(toString(m_x.windowsNamed(kConfirmName)), toString({}));
+    QCOMPARE(m_x.focusedWindow(), window);
     QCOMPARE(readAll(dataFile(QStringLiteral("sms.txt"))), remaining);
     QCOMPARE(readAll(dataFile(QStringLiteral("sms1.txt"))), QByteArray("160"));
     QCOMPARE(readAll(dataFile(QStringLiteral("sms2.txt"))), QByteArray("Ahoj "));
@@ -1471,15 +907,15 @@ void TestEndToEnd::limitFromMenu()
     QString why;
     const Wid window = openMainWindow(&why);
     QVERIFY2(window, qPrintable(why));
-    const QRect g = geometry(window);
+    const QRect g = m_x.geometry(window);
     const int menuBarHeight = g.height() - kClientHeight;
 
     // "Nastavenie" is the first item of the menu bar; its menu opens below it.
-    const WidList popupsBefore = viewableWindows(true);
-    QVERIFY(click(QPoint(g.x() + 30, g.y() + menuBarHeight / 2)));
+    const WidList popupsBefore = m_x.viewableWindows(true);
+    QVERIFY(m_x.click(QPoint(g.x() + 30, g.y() + menuBarHeight / 2)));
     WidList popups;
     QVERIFY2(QTest::qWaitFor([&] {
-                 popups = viewableWindows(true);
+                 popups = m_x.viewableWindows(true);
                  return popups.size() == popupsBefore.size() + 1;
              }, kWaitMs),
              qPrintable(QStringLiteral("menus seen: ") + toString(popups)));
@@ -1488,35 +924,35 @@ void TestEndToEnd::limitFromMenu()
         if (!popupsBefore.contains(id))
             popup = id;
     }
-    const QRect p = geometry(popup);
+    const QRect p = m_x.geometry(popup);
     QVERIFY2(qAbs(p.y() - (g.y() + menuBarHeight)) <= 3 && p.x() >= g.x() && p.x() < g.x() + 40,
              qPrintable(QStringLiteral("menu at %1, %2 for a window at %3, %4")
                             .arg(p.x()).arg(p.y()).arg(g.x()).arg(g.y())));
 
     // Its first item of two is "Obmedzenie".
-    QVERIFY(click(QPoint(p.x() + p.width() / 2, p.y() + p.height() / 4)));
-    WidList dialogs = waitForWindows(kLimitDialogName, 1);
+    QVERIFY(m_x.click(QPoint(p.x() + p.width() / 2, p.y() + p.height() / 4)));
+    WidList dialogs = m_x.waitForWindows(kLimitDialogName, 1);
     QVERIFY2(dialogs.size() == 1, qPrintable(QStringLiteral("limit dialogs seen: ") + toString(dialogs)
-                                             + QStringLiteral("; windows now: ") + toString(viewableWindows())));
-    QCOMPARE(toString(viewableWindows(true)), toString(popupsBefore));
-    const QRect d = geometry(dialogs.first());
+                                             + QStringLiteral("; windows now: ") + toString(m_x.viewableWindows())));
+    QCOMPARE(toString(m_x.viewableWindows(true)), toString(popupsBefore));
+    const QRect d = m_x.geometry(dialogs.first());
     QCOMPARE(d.size(), QSize(214, 104));
 
-    QVERIFY(click(d.topLeft() + kLimit160));
-    QVERIFY(click(d.topLeft() + kLimitOk));
+    QVERIFY(m_x.click(d.topLeft() + kLimit160));
+    QVERIFY(m_x.click(d.topLeft() + kLimitOk));
     QCOMPARE(waitForFile(dataFile(QStringLiteral("sms1.txt")), "160"), QByteArray("160"));
-    dialogs = waitForWindows(kLimitDialogName, 0);
+    dialogs = m_x.waitForWindows(kLimitDialogName, 0);
     QVERIFY2(dialogs.isEmpty(), qPrintable(QStringLiteral("limit dialogs still seen: ") + toString(dialogs)));
-    QVERIFY2(waitForFocus(window), "the main window never got the input focus back");
+    QVERIFY2(m_x.waitForFocus(window), "the main window never got the input focus back");
 
     // The limit holds at once. The BackSpace after the letters shows that
     // all of them were handled, the ten refused too.
     QString letters;
     for (int i = 0; i < 17; ++i)
         letters += QStringLiteral("abcdefghij");
-    QVERIFY(type(letters));
+    QVERIFY(m_x.type(letters));
     QCOMPARE(waitForLength(window, 160), lengthText(160));
-    QVERIFY(keys({QStringLiteral("BackSpace")}));
+    QVERIFY(m_x.keys({QStringLiteral("BackSpace")}));
     QCOMPARE(waitForLength(window, 159), lengthText(159));
 }
 
@@ -1529,33 +965,33 @@ void TestEndToEnd::clipboardOutlivesProgram()
     QString why;
     const Wid window = openMainWindow(&why);
     QVERIFY2(window, qPrintable(why));
-    QProcess *program = m_programs.constLast();
-    QVERIFY(type(kAhoj));
+    QProcess *program = m_x.programs().constLast();
+    QVERIFY(m_x.type(kAhoj));
     QCOMPARE(waitForLength(window, 6), lengthText(6));
-    QVERIFY(keys({QStringLiteral("Return")}));
+    QVERIFY(m_x.keys({QStringLiteral("Return")}));
     QCOMPARE(waitForFile(dataFile(QStringLiteral("sms.txt")), kAhojLine), kAhojLine);
-    QCOMPARE(waitForClipboard(kAhoj), kAhoj);
-    QCOMPARE(processesOf(QStringLiteral(POCITKO_KEEPER)), QList<pid_t>());
+    QCOMPARE(m_x.waitForClipboard(kAhoj), kAhoj);
+    QCOMPARE(m_x.processesOf(QStringLiteral(POCITKO_KEEPER)), QList<pid_t>());
 
     // The program has ended, so whoever serves the text now is the keeper
     // that it left behind.
-    QVERIFY(keys({QStringLiteral("Escape")}));
+    QVERIFY(m_x.keys({QStringLiteral("Escape")}));
     QVERIFY2(endedWithZero(program, &why), qPrintable(why));
     QCOMPARE(waitForKeepers(1), 1);
-    QCOMPARE(waitForClipboard(kAhoj), kAhoj);
+    QCOMPARE(m_x.waitForClipboard(kAhoj), kAhoj);
     // Read once, it goes on serving.
-    QCOMPARE(clipboardText(), kAhoj);
+    QCOMPARE(m_x.clipboardText(), kAhoj);
     QCOMPARE(waitForKeepers(1), 1);
 
     // Another program takes the clipboard: the keeper has nothing left to
     // do and ends.
-    QProcess *other = startClient(QStringLiteral("xclip"),
+    QProcess *other = m_x.startClient(QStringLiteral("xclip"),
                                   {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-i"),
                                    QStringLiteral("-quiet")},
                                   "other");
     QVERIFY2(other, "xclip did not start");
     QVERIFY2(waitForKeepers(0) == 0, "the keeper still runs after another program took the clipboard");
-    QCOMPARE(waitForClipboard(QStringLiteral("other")), QStringLiteral("other"));
+    QCOMPARE(m_x.waitForClipboard(QStringLiteral("other")), QStringLiteral("other"));
     QCOMPARE(other->state(), QProcess::Running);
 }
 
@@ -1580,14 +1016,14 @@ void TestEndToEnd::noKeeperWithoutClipboard()
     QString why;
     const Wid window = openMainWindow(&why);
     QVERIFY2(window, qPrintable(why));
-    QVERIFY(keys(exitKeys));
-    QVERIFY2(endedWithZero(m_programs.constLast(), &why), qPrintable(why));
+    QVERIFY(m_x.keys(exitKeys));
+    QVERIFY2(endedWithZero(m_x.programs().constLast(), &why), qPrintable(why));
 
     // A keeper is forked before the program ends: it would be there now,
     // as the keeper or, before its exec, as a copy of the program.
-    QCOMPARE(processesOf(QStringLiteral(POCITKO_KEEPER)), QList<pid_t>());
-    QCOMPARE(processesOf(QStringLiteral(POCITKO_BINARY)), QList<pid_t>());
-    QCOMPARE(clipboardText(), QStringLiteral("<no text on the clipboard>"));
+    QCOMPARE(m_x.processesOf(QStringLiteral(POCITKO_KEEPER)), QList<pid_t>());
+    QCOMPARE(m_x.processesOf(QStringLiteral(POCITKO_BINARY)), QList<pid_t>());
+    QCOMPARE(m_x.clipboardText(), QStringLiteral("<no text on the clipboard>"));
 }
 
 // Two copies in one folder, each saving its own list whole: the last writer
@@ -1597,38 +1033,38 @@ void TestEndToEnd::twoCopiesSaveInTurn()
     QString why;
     const Wid first = openMainWindow(&why);
     QVERIFY2(first, qPrintable(why));
-    QProcess *firstCopy = m_programs.constLast();
+    QProcess *firstCopy = m_x.programs().constLast();
     const QString messages = dataFile(QStringLiteral("sms.txt"));
     QCOMPARE(readAll(messages), QByteArray());
 
-    QVERIFY(type(QStringLiteral("a1")));
+    QVERIFY(m_x.type(QStringLiteral("a1")));
     QCOMPARE(waitForLength(first, 2), lengthText(2));
-    QVERIFY(keys({QStringLiteral("Return")}));
+    QVERIFY(m_x.keys({QStringLiteral("Return")}));
     QCOMPARE(waitForChange(messages, ""), QByteArray("a1\r\n"));
 
     // The second copy loads the file as the first one left it.
     QProcess *secondCopy = startProgram(folder());
     QVERIFY2(secondCopy, "the second copy did not start");
-    const WidList found = waitForWindows(kMainWindowName, 2);
+    const WidList found = m_x.waitForWindows(kMainWindowName, 2);
     QVERIFY2(found.size() == 2, qPrintable(QStringLiteral("main windows seen: ") + toString(found)));
     const Wid second = found.first() == first ? found.last() : found.first();
     QCOMPARE(waitForLength(second, 0), lengthText(0));
-    QVERIFY2(waitForFocus(second), "the second copy never got the input focus");
-    QVERIFY(type(QStringLiteral("b1")));
+    QVERIFY2(m_x.waitForFocus(second), "the second copy never got the input focus");
+    QVERIFY(m_x.type(QStringLiteral("b1")));
     QCOMPARE(waitForLength(second, 2), lengthText(2));
-    QVERIFY(keys({QStringLiteral("Return")}));
+    QVERIFY(m_x.keys({QStringLiteral("Return")}));
     QCOMPARE(waitForChange(messages, "a1\r\n"), QByteArray("a1\r\nb1\r\n"));
 
     // Each copy takes in what the other saved before it writes: the first
     // one never showed b1, and keeps it all the same. The text that a save
     // left wholly selected gives way to the next one.
     auto saveIn = [&](Wid window, const QByteArray &old, const QByteArray &expected) {
-        const ToolRun focus = tool(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QString::number(window)});
+        const ToolRun focus = m_x.tool(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QString::number(window)});
         QVERIFY(focus.finished && focus.exitCode == 0);
-        QVERIFY2(waitForFocus(window), "a copy never got the input focus back");
-        QVERIFY(type(window == first ? QStringLiteral("a2") : QStringLiteral("b2")));
+        QVERIFY2(m_x.waitForFocus(window), "a copy never got the input focus back");
+        QVERIFY(m_x.type(window == first ? QStringLiteral("a2") : QStringLiteral("b2")));
         QCOMPARE(waitForLength(window, 2), lengthText(2));
-        QVERIFY(keys({QStringLiteral("Return")}));
+        QVERIFY(m_x.keys({QStringLiteral("Return")}));
         QCOMPARE(waitForChange(messages, old), expected);
     };
     saveIn(first, "a1\r\nb1\r\n", "a1\r\nb1\r\na2\r\n");
@@ -1638,17 +1074,17 @@ void TestEndToEnd::twoCopiesSaveInTurn()
     if (QTest::currentTestFailed())
         return;
 
-    QVERIFY(keys({QStringLiteral("Escape")}));
+    QVERIFY(m_x.keys({QStringLiteral("Escape")}));
     QVERIFY2(endedWithZero(secondCopy, &why), qPrintable(QStringLiteral("second copy: ") + why));
-    const ToolRun focus = tool(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QString::number(first)});
+    const ToolRun focus = m_x.tool(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QString::number(first)});
     QVERIFY(focus.finished && focus.exitCode == 0);
-    QVERIFY2(waitForFocus(first), "the first copy never got the input focus back");
-    QVERIFY(keys({QStringLiteral("Escape")}));
+    QVERIFY2(m_x.waitForFocus(first), "the first copy never got the input focus back");
+    QVERIFY(m_x.keys({QStringLiteral("Escape")}));
     QVERIFY2(endedWithZero(firstCopy, &why), qPrintable(QStringLiteral("first copy: ") + why));
 
     QCOMPARE(readAll(messages), QByteArray("a1\r\nb1\r\na2\r\nb2\r\n"));
     QCOMPARE(entries(folder() + QStringLiteral("/Data")),
-             (QStringList{QStringLiteral("sms.txt"), QStringLiteral("sms1.txt"), QStringLiteral("sms2.txt")}));
+             kDataFiles);
 }
 
 // A plain file where the data folder belongs: nothing can be created, the
@@ -1663,13 +1099,13 @@ void TestEndToEnd::dataIsPlainFile()
     QString why;
     const Wid window = openMainWindow(&why);
     QVERIFY2(window, qPrintable(why));
-    QProcess *program = m_programs.constLast();
+    QProcess *program = m_x.programs().constLast();
     QCOMPARE(snapshot(folder()), before);
 
     saveFailsAndGoesOn(window);
     if (QTest::currentTestFailed())
         return;
-    QVERIFY(keys({QStringLiteral("Escape")}));
+    QVERIFY(m_x.keys({QStringLiteral("Escape")}));
     QVERIFY2(endedWithZero(program, &why), qPrintable(why));
     QCOMPARE(snapshot(folder()), before);
     QCOMPARE(readAll(folder() + QStringLiteral("/Data")), bytes);
@@ -1678,29 +1114,26 @@ void TestEndToEnd::dataIsPlainFile()
 // The message file replaced by a folder behind the running program's back.
 void TestEndToEnd::messageFileBecomesFolder()
 {
-    QVERIFY(QDir(folder()).mkdir(QStringLiteral("Data")));
+    QVERIFY(seedData(folder(), {QByteArray("Prv\xe1\r\nDruh\xe1\r\n"), QByteArray("160"), QByteArray("Ahoj ")}));
     const QString messages = dataFile(QStringLiteral("sms.txt"));
-    QVERIFY(writeFile(messages, "Prv\xe1\r\nDruh\xe1\r\n"));
-    QVERIFY(writeFile(dataFile(QStringLiteral("sms1.txt")), "160"));
-    QVERIFY(writeFile(dataFile(QStringLiteral("sms2.txt")), "Ahoj "));
 
     QString why;
     const Wid window = openMainWindow(&why);
     QVERIFY2(window, qPrintable(why));
-    QProcess *program = m_programs.constLast();
+    QProcess *program = m_x.programs().constLast();
     QVERIFY(QFile::remove(messages));
     QVERIFY(QDir().mkdir(messages));
 
     saveFailsAndGoesOn(window);
     if (QTest::currentTestFailed())
         return;
-    QVERIFY(keys({QStringLiteral("Escape")}));
+    QVERIFY(m_x.keys({QStringLiteral("Escape")}));
     QVERIFY2(endedWithZero(program, &why), qPrintable(why));
 
     QVERIFY(QFileInfo(messages).isDir());
     QCOMPARE(entries(messages), QStringList());
     QCOMPARE(entries(folder() + QStringLiteral("/Data")),
-             (QStringList{QStringLiteral("sms.txt"), QStringLiteral("sms1.txt"), QStringLiteral("sms2.txt")}));
+             kDataFiles);
     QCOMPARE(readAll(dataFile(QStringLiteral("sms1.txt"))), QByteArray("160"));
     QCOMPARE(readAll(dataFile(QStringLiteral("sms2.txt"))), QByteArray("Ahoj "));
 }
@@ -1734,14 +1167,14 @@ void TestEndToEnd::folderNotWritable()
     QTemporaryDir home;
     QVERIFY(home.isValid());
     QVERIFY(::chown(QFile::encodeName(home.path()).constData(), uid, gid) == 0);
-    QProcessEnvironment environment = clientEnvironment();
+    QProcessEnvironment environment = m_x.environment();
     environment.insert(QStringLiteral("HOME"), home.path());
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
     const QStringList asNobody = {setpriv, QStringLiteral("--reuid=%1").arg(uid), QStringLiteral("--regid=%1").arg(gid),
                                   QStringLiteral("--clear-groups"), QStringLiteral("--")};
 
     // This X server takes local clients of any user.
-    const ToolRun probe = tool(setpriv, asNobody.mid(1) + QStringList{QStringLiteral("xprop"), QStringLiteral("-root"),
+    const ToolRun probe = m_x.tool(setpriv, asNobody.mid(1) + QStringList{QStringLiteral("xprop"), QStringLiteral("-root"),
                                                                      QStringLiteral("_XKB_RULES_NAMES")});
     QVERIFY2(probe.finished && probe.exitCode == 0, "the user nobody cannot reach the X server");
 
@@ -1749,12 +1182,12 @@ void TestEndToEnd::folderNotWritable()
     const QStringList before = snapshot(folder());
     QProcess *program = startProgram(folder(), asNobody, environment);
     QVERIFY2(program, "the program did not start");
-    const WidList found = waitForWindows(kMainWindowName, 1);
+    const WidList found = m_x.waitForWindows(kMainWindowName, 1);
     QVERIFY2(found.size() == 1, qPrintable(QStringLiteral("main windows seen: ") + toString(found)
-                                           + QStringLiteral("; windows now: ") + toString(viewableWindows())));
+                                           + QStringLiteral("; windows now: ") + toString(m_x.viewableWindows())));
     const Wid window = found.first();
     QCOMPARE(waitForLength(window, 0), lengthText(0));
-    QVERIFY2(waitForFocus(window), "the main window never got the input focus");
+    QVERIFY2(m_x.waitForFocus(window), "the main window never got the input focus");
     const QByteArray status = readAll(QStringLiteral("/proc/%1/status").arg(program->processId()));
     static const QRegularExpression uids(QStringLiteral("^Uid:\\s+(\\d+)\\s+(\\d+)\\s"),
                                          QRegularExpression::MultilineOption);
@@ -1767,7 +1200,7 @@ void TestEndToEnd::folderNotWritable()
     saveFailsAndGoesOn(window);
     if (QTest::currentTestFailed())
         return;
-    QVERIFY(keys({QStringLiteral("Escape")}));
+    QVERIFY(m_x.keys({QStringLiteral("Escape")}));
     QString why;
     QVERIFY2(endedWithZero(program, &why), qPrintable(why));
     QCOMPARE(snapshot(folder()), before);
@@ -1816,28 +1249,25 @@ void TestEndToEnd::hostileFiles()
     QFETCH(int, count);
     QFETCH(bool, noMessages);
 
-    QVERIFY(QDir(folder()).mkdir(QStringLiteral("Data")));
-    QVERIFY(writeFile(dataFile(QStringLiteral("sms.txt")), "Ahoj\r\n"));
-    QVERIFY(writeFile(dataFile(QStringLiteral("sms1.txt")), "160"));
-    QVERIFY(writeFile(dataFile(QStringLiteral("sms2.txt")), "Ahoj "));
-    QVERIFY(writeFile(dataFile(file), unit.repeated(count)));
-    QVERIFY(ageTree(folder()));
+    DataFiles files{QByteArray("Ahoj\r\n"), QByteArray("160"), QByteArray("Ahoj ")};
+    files.named(file) = unit.repeated(count);
+    QVERIFY(seedData(folder(), files, Times::Aged));
     const QStringList before = snapshot(folder());
 
     QString why;
     const Wid window = openMainWindow(&why);
     QVERIFY2(window, qPrintable(why));
-    QVERIFY(keys({QStringLiteral("Escape")}));
-    QVERIFY2(endedWithZero(m_programs.constLast(), &why), qPrintable(why));
+    QVERIFY(m_x.keys({QStringLiteral("Escape")}));
+    QVERIFY2(endedWithZero(m_x.programs().constLast(), &why), qPrintable(why));
     QCOMPARE(snapshot(folder()), before);
 
     if (noMessages) {
         // The list was empty: a save writes the new message alone.
         const Wid again = openMainWindow(&why);
         QVERIFY2(again, qPrintable(why));
-        QVERIFY(type(QStringLiteral("x")));
+        QVERIFY(m_x.type(QStringLiteral("x")));
         QCOMPARE(waitForLength(again, 1), lengthText(1));
-        QVERIFY(keys({QStringLiteral("Return")}));
+        QVERIFY(m_x.keys({QStringLiteral("Return")}));
         QCOMPARE(waitForChange(dataFile(QStringLiteral("sms.txt")), unit.repeated(count)), QByteArray("x\r\n"));
     }
 }
@@ -1846,21 +1276,20 @@ void TestEndToEnd::hostileFiles()
 // start-up, the defaults in force, and left as they are.
 void TestEndToEnd::specialSettingFiles()
 {
-    QVERIFY(QDir(folder()).mkdir(QStringLiteral("Data")));
-    QVERIFY(writeFile(dataFile(QStringLiteral("sms.txt")), "Ahoj\r\n"));
+    QVERIFY(seedData(folder(), {QByteArray("Ahoj\r\n"), std::nullopt, std::nullopt}));
     for (const QString &name : {QStringLiteral("sms1.txt"), QStringLiteral("sms2.txt")})
         QCOMPARE(::mkfifo(QFile::encodeName(dataFile(name)).constData(), 0644), 0);
 
     QString why;
     const Wid window = openMainWindow(&why);
     QVERIFY2(window, qPrintable(why));
-    QProcess *program = m_programs.constLast();
+    QProcess *program = m_x.programs().constLast();
     // The picture puts the default button text in front.
-    QVERIFY(click(clientOrigin(window) + kPicture));
+    QVERIFY(m_x.click(clientOrigin(window) + kPicture));
     QCOMPARE(waitForLength(window, 9), lengthText(9));
-    QVERIFY(keys({QStringLiteral("Return")}));
+    QVERIFY(m_x.keys({QStringLiteral("Return")}));
     QCOMPARE(waitForChange(dataFile(QStringLiteral("sms.txt")), "Ahoj\r\n"), QByteArray("Ahoj\r\nBixel :) \r\n"));
-    QVERIFY(keys({QStringLiteral("Escape")}));
+    QVERIFY(m_x.keys({QStringLiteral("Escape")}));
     QVERIFY2(endedWithZero(program, &why), qPrintable(why));
     for (const QString &name : {QStringLiteral("sms1.txt"), QStringLiteral("sms2.txt")}) {
         struct stat st;
@@ -1876,16 +1305,16 @@ void TestEndToEnd::specialSettingFiles()
 // focus, or 0 and the reason.
 Wid TestEndToEnd::openSettingsDialog(Wid mainWindow, int item, const QString &name, QString *why) const
 {
-    const QRect g = geometry(mainWindow);
+    const QRect g = m_x.geometry(mainWindow);
     const int menuBarHeight = g.height() - kClientHeight;
-    const WidList popupsBefore = viewableWindows(true);
-    if (!click(QPoint(g.x() + 30, g.y() + menuBarHeight / 2))) {
+    const WidList popupsBefore = m_x.viewableWindows(true);
+    if (!m_x.click(QPoint(g.x() + 30, g.y() + menuBarHeight / 2))) {
         *why = QStringLiteral("xdotool cannot click");
         return 0;
     }
     Wid popup = 0;
     (void)QTest::qWaitFor([&] {
-        for (Wid id : viewableWindows(true)) {
+        for (Wid id : m_x.viewableWindows(true)) {
             if (!popupsBefore.contains(id))
                 popup = id;
         }
@@ -1895,17 +1324,17 @@ Wid TestEndToEnd::openSettingsDialog(Wid mainWindow, int item, const QString &na
         *why = QStringLiteral("the menu did not open");
         return 0;
     }
-    const QRect p = geometry(popup);
-    if (!click(QPoint(p.x() + p.width() / 2, p.y() + p.height() * (2 * item + 1) / 4))) {
+    const QRect p = m_x.geometry(popup);
+    if (!m_x.click(QPoint(p.x() + p.width() / 2, p.y() + p.height() * (2 * item + 1) / 4))) {
         *why = QStringLiteral("xdotool cannot click");
         return 0;
     }
-    const WidList dialogs = waitForWindows(name, 1);
+    const WidList dialogs = m_x.waitForWindows(name, 1);
     if (dialogs.size() != 1) {
         *why = QStringLiteral("dialogs seen: ") + toString(dialogs);
         return 0;
     }
-    if (!waitForFocus(dialogs.first())) {
+    if (!m_x.waitForFocus(dialogs.first())) {
         *why = QStringLiteral("the dialog never got the input focus");
         return 0;
     }
@@ -1922,29 +1351,29 @@ void TestEndToEnd::zeroPastedIsSavedAsQuestionMark()
     const Wid window = openMainWindow(&why);
     QVERIFY2(window, qPrintable(why));
     const QByteArray withZero("ab\0cd", 5);
-    QVERIFY2(startClient(QStringLiteral("xclip"),
+    QVERIFY2(m_x.startClient(QStringLiteral("xclip"),
                          {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-i"),
                           QStringLiteral("-quiet")},
                          withZero),
              "xclip did not start");
-    QCOMPARE(waitForClipboard(QString::fromUtf8(withZero)), QString::fromUtf8(withZero));
-    QVERIFY(keys({QStringLiteral("ctrl+v")}));
+    QCOMPARE(m_x.waitForClipboard(QString::fromUtf8(withZero)), QString::fromUtf8(withZero));
+    QVERIFY(m_x.keys({QStringLiteral("ctrl+v")}));
     QCOMPARE(waitForLength(window, 5), lengthText(5));
-    QVERIFY(keys({QStringLiteral("Return")}));
+    QVERIFY(m_x.keys({QStringLiteral("Return")}));
     const QString messages = dataFile(QStringLiteral("sms.txt"));
     QCOMPARE(waitForFile(messages, "ab?cd\r\n"), QByteArray("ab?cd\r\n"));
-    QVERIFY(type(QStringLiteral("x")));
+    QVERIFY(m_x.type(QStringLiteral("x")));
     QCOMPARE(waitForLength(window, 1), lengthText(1));
-    QVERIFY(keys({QStringLiteral("Return")}));
+    QVERIFY(m_x.keys({QStringLiteral("Return")}));
     QCOMPARE(waitForFile(messages, "ab?cd\r\nx\r\n"), QByteArray("ab?cd\r\nx\r\n"));
-    QVERIFY(keys({QStringLiteral("Escape")}));
-    QVERIFY2(endedWithZero(m_programs.first(), &why), qPrintable(why));
+    QVERIFY(m_x.keys({QStringLiteral("Escape")}));
+    QVERIFY2(endedWithZero(m_x.programs().first(), &why), qPrintable(why));
 
     const Wid again = openMainWindow(&why);
     QVERIFY2(again, qPrintable(why));
-    QVERIFY(type(QStringLiteral("y")));
+    QVERIFY(m_x.type(QStringLiteral("y")));
     QCOMPARE(waitForLength(again, 1), lengthText(1));
-    QVERIFY(keys({QStringLiteral("Return")}));
+    QVERIFY(m_x.keys({QStringLiteral("Return")}));
     QCOMPARE(waitForFile(messages, "ab?cd\r\nx\r\ny\r\n"), QByteArray("ab?cd\r\nx\r\ny\r\n"));
 }
 
@@ -1962,15 +1391,15 @@ void TestEndToEnd::pasteAfterASave()
     QVERIFY2(window, qPrintable(why));
     const QPoint origin = clientOrigin(window);
     const QString messages = dataFile(QStringLiteral("sms.txt"));
-    QVERIFY(type(QStringLiteral("hello")));
+    QVERIFY(m_x.type(QStringLiteral("hello")));
     QCOMPARE(waitForLength(window, 5), lengthText(5));
-    QVERIFY(keys({QStringLiteral("Return")}));
+    QVERIFY(m_x.keys({QStringLiteral("Return")}));
     QCOMPARE(waitForFile(messages, "hello\r\n"), QByteArray("hello\r\n"));
 
     // A 1 x 1 PNG, and no text.
     const QByteArray png = QByteArray::fromHex("89504e470d0a1a0a0000000d4948445200000001000000010806000000"
                                                "1f15c4890000000d49444154789c63000100000500010d0a2db40000000049454e44ae426082");
-    QVERIFY2(startClient(QStringLiteral("xclip"),
+    QVERIFY2(m_x.startClient(QStringLiteral("xclip"),
                          {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"),
                           QStringLiteral("image/png"), QStringLiteral("-i"), QStringLiteral("-quiet")},
                          png),
@@ -1979,7 +1408,7 @@ void TestEndToEnd::pasteAfterASave()
     // picture alone.
     const QByteArray offered = pollFor(
         [&] {
-            return tool(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"),
+            return m_x.tool(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"),
                                                   QStringLiteral("clipboard"), QStringLiteral("-t"),
                                                   QStringLiteral("TARGETS")},
                         2000)
@@ -1987,15 +1416,15 @@ void TestEndToEnd::pasteAfterASave()
         },
         [](const QByteArray &targets) { return targets.contains("image/png") && !targets.contains("STRING"); });
     QVERIFY2(offered.contains("image/png") && !offered.contains("STRING"), offered.constData());
-    QVERIFY(keys({QStringLiteral("ctrl+v"), QStringLiteral("shift+Insert")}));
-    QVERIFY(click(origin + kPasteButton));
-    QVERIFY(keys({QStringLiteral("alt+u")}));
+    QVERIFY(m_x.keys({QStringLiteral("ctrl+v"), QStringLiteral("shift+Insert")}));
+    QVERIFY(m_x.click(origin + kPasteButton));
+    QVERIFY(m_x.keys({QStringLiteral("alt+u")}));
     QCOMPARE(waitForFile(messages, "hello\r\nhello\r\n"), QByteArray("hello\r\nhello\r\n"));
 
     // The save put the text on the clipboard again.
-    QCOMPARE(waitForClipboard(QStringLiteral("hello")), QStringLiteral("hello"));
-    QVERIFY(click(origin + kPasteButton));
-    QVERIFY(keys({QStringLiteral("alt+u")}));
+    QCOMPARE(m_x.waitForClipboard(QStringLiteral("hello")), QStringLiteral("hello"));
+    QVERIFY(m_x.click(origin + kPasteButton));
+    QVERIFY(m_x.keys({QStringLiteral("alt+u")}));
     QCOMPARE(waitForFile(messages, "hello\r\nhello\r\nhello\r\n"), QByteArray("hello\r\nhello\r\nhello\r\n"));
     QCOMPARE(lengthShown(window), lengthText(5));
 }
@@ -2009,12 +1438,12 @@ void TestEndToEnd::buttonTextTypedOverTheShownText()
     QVERIFY2(window, qPrintable(why));
     const Wid dialog = openSettingsDialog(window, 1, QStringLiteral("^Tla\u010D\u00EDtko$"), &why);
     QVERIFY2(dialog, qPrintable(why));
-    QVERIFY(type(QStringLiteral("Hi")));
-    QVERIFY(keys({QStringLiteral("Return")}));
+    QVERIFY(m_x.type(QStringLiteral("Hi")));
+    QVERIFY(m_x.keys({QStringLiteral("Return")}));
     const QString buttonText = dataFile(QStringLiteral("sms2.txt"));
     QCOMPARE(waitForFile(buttonText, "Hi"), QByteArray("Hi"));
-    QVERIFY2(waitForFocus(window), "the main window never got the input focus back");
-    QVERIFY(click(clientOrigin(window) + kPicture));
+    QVERIFY2(m_x.waitForFocus(window), "the main window never got the input focus back");
+    QVERIFY(m_x.click(clientOrigin(window) + kPicture));
     QCOMPARE(waitForLength(window, 2), lengthText(2));
 }
 
@@ -2028,19 +1457,19 @@ void TestEndToEnd::pictureDoubleClicked()
     const QPoint origin = clientOrigin(window);
     const QString messages = dataFile(QStringLiteral("sms.txt"));
     const QPoint at = origin + kPicture;
-    const ToolRun twice = tool(QStringLiteral("xdotool"),
+    const ToolRun twice = m_x.tool(QStringLiteral("xdotool"),
                                {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
                                 QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
                                 QStringLiteral("--delay"), QStringLiteral("40"), QStringLiteral("1"),
                                 QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});
     QVERIFY(twice.finished && twice.exitCode == 0);
-    QVERIFY(keys({QStringLiteral("Return")}));
+    QVERIFY(m_x.keys({QStringLiteral("Return")}));
     QCOMPARE(waitForFile(messages, "Bixel :) \r\n"), QByteArray("Bixel :) \r\n"));
 
     // Farther apart than a double-click allows.
-    QVERIFY(click(at + QPoint(-8, -8)));
-    QVERIFY(click(at + QPoint(8, 8)));
-    QVERIFY(keys({QStringLiteral("Return")}));
+    QVERIFY(m_x.click(at + QPoint(-8, -8)));
+    QVERIFY(m_x.click(at + QPoint(8, 8)));
+    QVERIFY(m_x.keys({QStringLiteral("Return")}));
     const QByteArray three = "Bixel :) \r\nBixel :) Bixel :) Bixel :) \r\n";
     QCOMPARE(waitForFile(messages, three), three);
 }
@@ -2050,16 +1479,15 @@ void TestEndToEnd::pictureDoubleClicked()
 // selected item keeps it selected, so the delete button deletes it.
 void TestEndToEnd::listSelectsWithTheLeftButtonOnly()
 {
-    QVERIFY(QDir(folder()).mkdir(QStringLiteral("Data")));
+    QVERIFY(seedData(folder(), {QByteArray("Prv\xe1\r\nDruh\xe1\r\n"), std::nullopt, std::nullopt}));
     const QString messages = dataFile(QStringLiteral("sms.txt"));
-    QVERIFY(writeFile(messages, "Prv\xe1\r\nDruh\xe1\r\n"));
     QString why;
     const Wid window = openMainWindow(&why);
     QVERIFY2(window, qPrintable(why));
     const QPoint origin = clientOrigin(window);
     const QPoint second = origin + QPoint(kListLeft + 40, kListTop + kListBorder + kListRowHeight + kListRowHeight / 2);
     auto clickWith = [&](const QStringList &how) {
-        const ToolRun run = tool(QStringLiteral("xdotool"),
+        const ToolRun run = m_x.tool(QStringLiteral("xdotool"),
                                  QStringList{QStringLiteral("mousemove"), QString::number(second.x()),
                                              QString::number(second.y())}
                                      + how + QStringList{QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});
@@ -2068,20 +1496,20 @@ void TestEndToEnd::listSelectsWithTheLeftButtonOnly()
 
     QVERIFY(clickWith({QStringLiteral("click"), QStringLiteral("3")}));
     QVERIFY(clickWith({QStringLiteral("click"), QStringLiteral("2")}));
-    QVERIFY(click(origin + kDeleteButton));
-    QVERIFY(click(origin + kField));
-    QVERIFY(keys({QStringLiteral("x")}));
+    QVERIFY(m_x.click(origin + kDeleteButton));
+    QVERIFY(m_x.click(origin + kField));
+    QVERIFY(m_x.keys({QStringLiteral("x")}));
     QCOMPARE(waitForLength(window, 1), lengthText(1));
-    QCOMPARE(toString(windowsNamed(kConfirmName)), toString({}));
+    QCOMPARE(toString(m_x.windowsNamed(kConfirmName)), toString({}));
 
-    QVERIFY(click(second));
+    QVERIFY(m_x.click(second));
     QVERIFY(clickWith({QStringLiteral("keydown"), QStringLiteral("ctrl"), QStringLiteral("click"),
                        QStringLiteral("1"), QStringLiteral("keyup"), QStringLiteral("ctrl")}));
-    QVERIFY(click(origin + kDeleteButton));
-    const WidList confirm = waitForWindows(kConfirmName, 1);
+    QVERIFY(m_x.click(origin + kDeleteButton));
+    const WidList confirm = m_x.waitForWindows(kConfirmName, 1);
     QVERIFY2(confirm.size() == 1, qPrintable(QStringLiteral("confirmations seen: ") + toString(confirm)));
-    QVERIFY2(waitForFocus(confirm.first()), "the confirmation never got the input focus");
-    QVERIFY(keys({QStringLiteral("Return")}));
+    QVERIFY2(m_x.waitForFocus(confirm.first()), "the confirmation never got the input focus");
+    QVERIFY(m_x.keys({QStringLiteral("Return")}));
     QCOMPARE(waitForFile(messages, "Prv\xe1\r\n"), QByteArray("Prv\xe1\r\n"));
 }
 
@@ -2123,56 +1551,56 @@ void TestEndToEnd::dialogPlacesAndHints()
     QString why;
     const Wid window = openMainWindow(&why);
     QVERIFY2(window, qPrintable(why));
-    const QString pid = property(window, QStringLiteral("_NET_WM_PID"));
+    const QString pid = m_x.property(window, QStringLiteral("_NET_WM_PID"));
     if (way.menuX == 0) {
-        QVERIFY(type(QStringLiteral("Ahoj")));
+        QVERIFY(m_x.type(QStringLiteral("Ahoj")));
         QCOMPARE(waitForLength(window, 4), lengthText(4));
-        QVERIFY(keys({QStringLiteral("Return")}));
+        QVERIFY(m_x.keys({QStringLiteral("Return")}));
         QCOMPARE(waitForFile(dataFile(QStringLiteral("sms.txt")), "Ahoj\r\n"), QByteArray("Ahoj\r\n"));
     }
     auto open = [&] {
         if (way.menuX == 0)
-            return keys({QStringLiteral("alt+t")});
+            return m_x.keys({QStringLiteral("alt+t")});
         return openMenu(window, way.menuX, way.item);
     };
     auto close = [&](Wid dialog) {
         if (way.closeAt.isNull())
-            return keys({QStringLiteral("Escape")});
-        return click(geometry(dialog).topLeft() + way.closeAt);
+            return m_x.keys({QStringLiteral("Escape")});
+        return m_x.click(m_x.geometry(dialog).topLeft() + way.closeAt);
     };
 
     QVERIFY(open());
-    WidList dialogs = waitForWindows(name, 1);
+    WidList dialogs = m_x.waitForWindows(name, 1);
     QVERIFY2(dialogs.size() == 1, qPrintable(QStringLiteral("dialogs seen: ") + toString(dialogs)
-                                             + QStringLiteral("; windows now: ") + toString(viewableWindows())));
+                                             + QStringLiteral("; windows now: ") + toString(m_x.viewableWindows())));
     const Wid dialog = dialogs.first();
-    QVERIFY2(waitForFocus(dialog), "the dialog never got the input focus");
-    const QRect first = geometry(dialog);
+    QVERIFY2(m_x.waitForFocus(dialog), "the dialog never got the input focus");
+    const QRect first = m_x.geometry(dialog);
     QCOMPARE(first.size(), size);
-    const QString centring = centringError(dialog);
+    const QString centring = m_x.centringError(dialog);
     QVERIFY2(centring.isEmpty(), qPrintable(centring));
 
-    QCOMPARE(property(dialog, QStringLiteral("_MOTIF_WM_HINTS")), kDialogMotifHints);
-    QVERIFY2(property(dialog, QStringLiteral("_NET_WM_WINDOW_TYPE")).startsWith(QLatin1String("_NET_WM_WINDOW_TYPE_DIALOG")),
-             qPrintable(property(dialog, QStringLiteral("_NET_WM_WINDOW_TYPE"))));
-    QCOMPARE(windowProperty(dialog, QStringLiteral("WM_TRANSIENT_FOR")), window);
-    const QString state = property(dialog, QStringLiteral("_NET_WM_STATE"));
+    QCOMPARE(m_x.property(dialog, QStringLiteral("_MOTIF_WM_HINTS")), kDialogMotifHints);
+    QVERIFY2(m_x.property(dialog, QStringLiteral("_NET_WM_WINDOW_TYPE")).startsWith(QLatin1String("_NET_WM_WINDOW_TYPE_DIALOG")),
+             qPrintable(m_x.property(dialog, QStringLiteral("_NET_WM_WINDOW_TYPE"))));
+    QCOMPARE(m_x.windowProperty(dialog, QStringLiteral("WM_TRANSIENT_FOR")), window);
+    const QString state = m_x.property(dialog, QStringLiteral("_NET_WM_STATE"));
     QVERIFY2(state.contains(QLatin1String("_NET_WM_STATE_MODAL"))
                  && state.contains(QLatin1String("_NET_WM_STATE_SKIP_TASKBAR")),
              qPrintable(state));
-    const ToolRun hints = tool(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(dialog),
+    const ToolRun hints = m_x.tool(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(dialog),
                                                          QStringLiteral("WM_NORMAL_HINTS")});
     const QByteArray sizeText = QStringLiteral("%1 by %2").arg(size.width()).arg(size.height()).toLatin1();
     QVERIFY2(hints.out.contains("minimum size: " + sizeText) && hints.out.contains("maximum size: " + sizeText),
              hints.out.constData());
-    if (underWindowManager()) {
-        const QString actions = property(dialog, QStringLiteral("_NET_WM_ALLOWED_ACTIONS"));
+    if (m_x.underWindowManager()) {
+        const QString actions = m_x.property(dialog, QStringLiteral("_NET_WM_ALLOWED_ACTIONS"));
         QVERIFY2(!actions.contains(QLatin1String("MAXIMIZE")) && !actions.contains(QLatin1String("RESIZE")),
                  qPrintable(actions));
         // One entry in the task bar for the program, the main window's.
-        QCOMPARE(toString(taskbarEntries(pid)), toString({window}));
-        qInfo("%s: frame %d, %d, %d, %d; allowed: %s", qPrintable(name), frameExtents(dialog).left(),
-              frameExtents(dialog).top(), frameExtents(dialog).right(), frameExtents(dialog).bottom(),
+        QCOMPARE(toString(m_x.taskbarEntries(pid)), toString({window}));
+        qInfo("%s: frame %d, %d, %d, %d; allowed: %s", qPrintable(name), m_x.frameExtents(dialog).left(),
+              m_x.frameExtents(dialog).top(), m_x.frameExtents(dialog).right(), m_x.frameExtents(dialog).bottom(),
               qPrintable(actions));
     }
     // The length still shows in the task bar, on the main window.
@@ -2180,22 +1608,22 @@ void TestEndToEnd::dialogPlacesAndHints()
 
     // Moved away by its user, closed and opened again: where it was left.
     const QPoint by(-200, -150);
-    QVERIFY(moveWindow(dialog, by));
-    const QRect moved = pollFor([&] { return geometry(dialog); },
+    QVERIFY(m_x.moveWindow(dialog, by));
+    const QRect moved = pollFor([&] { return m_x.geometry(dialog); },
                                 [&](const QRect &g) { return g.topLeft() == first.topLeft() + by; });
     QCOMPARE(moved.topLeft(), first.topLeft() + by);
     QVERIFY(close(dialog));
-    dialogs = waitForWindows(name, 0);
+    dialogs = m_x.waitForWindows(name, 0);
     QVERIFY2(dialogs.isEmpty(), qPrintable(QStringLiteral("dialogs still seen: ") + toString(dialogs)));
-    QVERIFY2(waitForFocus(window), "the main window never got the input focus back");
+    QVERIFY2(m_x.waitForFocus(window), "the main window never got the input focus back");
     QVERIFY(open());
-    dialogs = waitForWindows(name, 1);
+    dialogs = m_x.waitForWindows(name, 1);
     QVERIFY2(dialogs == WidList{dialog}, qPrintable(QStringLiteral("dialogs seen: ") + toString(dialogs)));
-    QVERIFY2(waitForFocus(dialog), "the dialog never got the input focus again");
-    QCOMPARE(geometry(dialog), moved);
+    QVERIFY2(m_x.waitForFocus(dialog), "the dialog never got the input focus again");
+    QCOMPARE(m_x.geometry(dialog), moved);
     QVERIFY(close(dialog));
-    QVERIFY2(waitForWindows(name, 0).isEmpty(), "the dialog did not close");
-    QVERIFY2(waitForFocus(window), "the main window never got the input focus back");
+    QVERIFY2(m_x.waitForWindows(name, 0).isEmpty(), "the dialog did not close");
+    QVERIFY2(m_x.waitForFocus(window), "the main window never got the input focus back");
 }
 
 void TestEndToEnd::modalWindowNeverLost_data()
@@ -2213,7 +1641,7 @@ void TestEndToEnd::modalWindowNeverLost_data()
 void TestEndToEnd::modalWindowNeverLost()
 {
     QFETCH(bool, minimiseDialog);
-    if (!underWindowManager())
+    if (!m_x.underWindowManager())
         QSKIP("needs a window manager (POCITKO_E2E_WM)");
     if (QStandardPaths::findExecutable(QStringLiteral("wmctrl")).isEmpty())
         QSKIP("missing wmctrl: install the package wmctrl");
@@ -2222,17 +1650,17 @@ void TestEndToEnd::modalWindowNeverLost()
     const Wid window = openMainWindow(&why);
     QVERIFY2(window, qPrintable(why));
     QVERIFY(openMenu(window, kSettingsMenuX, 1));
-    WidList dialogs = waitForWindows(kLimitDialogName, 1);
+    WidList dialogs = m_x.waitForWindows(kLimitDialogName, 1);
     QVERIFY2(dialogs.size() == 1, qPrintable(QStringLiteral("limit dialogs seen: ") + toString(dialogs)));
     const Wid dialog = dialogs.first();
-    QVERIFY2(waitForFocus(dialog), "the dialog never got the input focus");
+    QVERIFY2(m_x.waitForFocus(dialog), "the dialog never got the input focus");
 
     const Wid target = minimiseDialog ? dialog : window;
-    const ToolRun minimise = tool(QStringLiteral("xdotool"), {QStringLiteral("windowminimize"), QString::number(target)});
+    const ToolRun minimise = m_x.tool(QStringLiteral("xdotool"), {QStringLiteral("windowminimize"), QString::number(target)});
     QVERIFY(minimise.finished && minimise.exitCode == 0);
-    QVERIFY2(waitForWindowManager(target), "the window manager does not answer");
+    QVERIFY2(m_x.waitForWindowManager(target), "the window manager does not answer");
     // Both down, or neither (where the window manager refuses).
-    auto states = [&] { return windowState(window) + u'/' + windowState(dialog); };
+    auto states = [&] { return m_x.windowState(window) + u'/' + m_x.windowState(dialog); };
     const QString down = pollFor(states, [](const QString &s) {
         return s == u"Iconic/Iconic" || s == u"Normal/Normal";
     });
@@ -2242,17 +1670,17 @@ void TestEndToEnd::modalWindowNeverLost()
 
     // Back from the task bar, which asks the window manager to activate the
     // program's one entry.
-    const ToolRun activate = tool(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QString::number(window)});
+    const ToolRun activate = m_x.tool(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QString::number(window)});
     QVERIFY(activate.finished);
     QCOMPARE(pollFor(states, [](const QString &s) { return s == u"Normal/Normal"; }), QStringLiteral("Normal/Normal"));
-    QVERIFY2(waitForFocus(dialog), "the dialog did not get the input focus back");
-    const WidList stacking = clientList(QStringLiteral("_NET_CLIENT_LIST_STACKING"));
+    QVERIFY2(m_x.waitForFocus(dialog), "the dialog did not get the input focus back");
+    const WidList stacking = m_x.clientList(QStringLiteral("_NET_CLIENT_LIST_STACKING"));
     QVERIFY2(stacking.indexOf(dialog) > stacking.indexOf(window), qPrintable(toString(stacking)));
-    QVERIFY(keys({QStringLiteral("Escape")}));
-    dialogs = waitForWindows(kLimitDialogName, 0);
+    QVERIFY(m_x.keys({QStringLiteral("Escape")}));
+    dialogs = m_x.waitForWindows(kLimitDialogName, 0);
     QVERIFY2(dialogs.isEmpty(), qPrintable(QStringLiteral("limit dialogs still seen: ") + toString(dialogs)));
-    QVERIFY2(waitForFocus(window), "the main window never got the input focus back");
-    QVERIFY(type(QStringLiteral("x")));
+    QVERIFY2(m_x.waitForFocus(window), "the main window never got the input focus back");
+    QVERIFY(m_x.type(QStringLiteral("x")));
     QCOMPARE(waitForLength(window, 1), lengthText(1));
 }
 
@@ -2269,7 +1697,7 @@ void TestEndToEnd::maximiseChangesNothing_data()
 void TestEndToEnd::maximiseChangesNothing()
 {
     QFETCH(QString, request);
-    if (!underWindowManager())
+    if (!m_x.underWindowManager())
         QSKIP("needs a window manager (POCITKO_E2E_WM)");
     if (QStandardPaths::findExecutable(QStringLiteral("wmctrl")).isEmpty())
         QSKIP("missing wmctrl: install the package wmctrl");
@@ -2277,14 +1705,14 @@ void TestEndToEnd::maximiseChangesNothing()
     QString why;
     const Wid window = openMainWindow(&why);
     QVERIFY2(window, qPrintable(why));
-    const QRect before = geometry(window);
-    const ToolRun run = tool(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-r"),
+    const QRect before = m_x.geometry(window);
+    const ToolRun run = m_x.tool(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-r"),
                                                         QString::number(window), QStringLiteral("-b"), request});
     QVERIFY(run.finished && run.exitCode == 0);
-    QVERIFY2(waitForWindowManager(window), "the window manager does not answer");
+    QVERIFY2(m_x.waitForWindowManager(window), "the window manager does not answer");
     auto shown = [&] {
-        const QString state = property(window, QStringLiteral("_NET_WM_STATE"));
-        const QRect g = geometry(window);
+        const QString state = m_x.property(window, QStringLiteral("_NET_WM_STATE"));
+        const QRect g = m_x.geometry(window);
         return QStringLiteral("%1, %2, %3 x %4%5").arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height())
             .arg(state.contains(QLatin1String("MAXIMIZED")) || state.contains(QLatin1String("FULLSCREEN"))
                      ? QStringLiteral(", ") + state
@@ -2293,17 +1721,17 @@ void TestEndToEnd::maximiseChangesNothing()
     const QString expected = QStringLiteral("%1, %2, %3 x %4").arg(before.x()).arg(before.y()).arg(before.width())
                                  .arg(before.height());
     QCOMPARE(pollFor(shown, [&](const QString &now) { return now == expected; }), expected);
-    QVERIFY2(waitForFocus(window), "the main window lost the input focus");
-    QVERIFY(type(QStringLiteral("x")));
+    QVERIFY2(m_x.waitForFocus(window), "the main window lost the input focus");
+    QVERIFY(m_x.type(QStringLiteral("x")));
     QCOMPARE(waitForLength(window, 1), lengthText(1));
-    QCOMPARE(geometry(window), before);
+    QCOMPARE(m_x.geometry(window), before);
 }
 
 // A close request that the window manager passes on to a dialog (its close
 // box, or its key for it) answers "Storno": nothing is written.
 void TestEndToEnd::closeRequestOnDialogIsStorno()
 {
-    if (!underWindowManager())
+    if (!m_x.underWindowManager())
         QSKIP("needs a window manager (POCITKO_E2E_WM)");
     if (QStandardPaths::findExecutable(QStringLiteral("wmctrl")).isEmpty())
         QSKIP("missing wmctrl: install the package wmctrl");
@@ -2312,26 +1740,26 @@ void TestEndToEnd::closeRequestOnDialogIsStorno()
     const Wid window = openMainWindow(&why);
     QVERIFY2(window, qPrintable(why));
     QVERIFY(openMenu(window, kSettingsMenuX, 1));
-    WidList dialogs = waitForWindows(kLimitDialogName, 1);
+    WidList dialogs = m_x.waitForWindows(kLimitDialogName, 1);
     QVERIFY2(dialogs.size() == 1, qPrintable(QStringLiteral("limit dialogs seen: ") + toString(dialogs)));
     const Wid dialog = dialogs.first();
-    QVERIFY2(waitForFocus(dialog), "the dialog never got the input focus");
-    if (!property(dialog, QStringLiteral("_NET_WM_ALLOWED_ACTIONS")).contains(QLatin1String("_NET_WM_ACTION_CLOSE")))
+    QVERIFY2(m_x.waitForFocus(dialog), "the dialog never got the input focus");
+    if (!m_x.property(dialog, QStringLiteral("_NET_WM_ALLOWED_ACTIONS")).contains(QLatin1String("_NET_WM_ACTION_CLOSE")))
         QSKIP("this window manager offers no close to a dialog without a close box, as designed");
 
     // "160 znakov" chosen, then the close request.
-    QVERIFY(click(geometry(dialog).topLeft() + kLimit160));
-    const ToolRun close = tool(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-c"),
+    QVERIFY(m_x.click(m_x.geometry(dialog).topLeft() + kLimit160));
+    const ToolRun close = m_x.tool(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-c"),
                                                           QString::number(dialog)});
     QVERIFY(close.finished && close.exitCode == 0);
-    dialogs = waitForWindows(kLimitDialogName, 0);
+    dialogs = m_x.waitForWindows(kLimitDialogName, 0);
     QVERIFY2(dialogs.isEmpty(), qPrintable(QStringLiteral("limit dialogs still seen: ") + toString(dialogs)));
-    QVERIFY2(waitForFocus(window), "the main window never got the input focus back");
+    QVERIFY2(m_x.waitForFocus(window), "the main window never got the input focus back");
     // No limit of 160: the field takes a 161st letter.
     QString letters;
     for (int i = 0; i < 17; ++i)
         letters += QStringLiteral("abcdefghij");
-    QVERIFY(type(letters));
+    QVERIFY(m_x.type(letters));
     QCOMPARE(waitForLength(window, 170), lengthText(170));
     QCOMPARE(readAll(dataFile(QStringLiteral("sms1.txt"))), QByteArray("32766"));
 }
