@@ -6,9 +6,11 @@
 #include "store/fileerrors.h"
 #include "toolkit/tstrings.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QString>
+#include <QTimer>
 
 #include <cerrno>
 #include <cstring>
@@ -79,6 +81,9 @@ Lookup lookUp(const QString &path)
     return errno == ENOENT || errno == ENOTDIR ? Lookup::Absent : Lookup::Unsearchable;
 }
 
+// How long after start-up the first run's default files are synced.
+constexpr int kDefaultsSyncDelayMs = 1000;
+
 bool exists(const QString &path)
 {
     return lookUp(path) == Lookup::Present;
@@ -145,32 +150,56 @@ void createMessageFile()
         rememberOpenFile(file.get());
 }
 
+// Syncs the default files a first run wrote, a moment after start-up: the
+// window comes up without waiting for the disk, and the files are on it
+// soon after. (Without an event loop, at once.)
+void syncSoon(const QByteArray &path)
+{
+    static QList<QByteArray> pending;
+    auto syncAll = [] {
+        for (const QByteArray &p : std::as_const(pending)) {
+            const datafiles::FileDescriptor file(::open(p.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+            if (file.isOpen())
+                ::fsync(file.get());
+        }
+        pending.clear();
+    };
+    pending.append(path);
+    if (!QCoreApplication::instance()) {
+        syncAll();
+        return;
+    }
+    if (pending.size() == 1)
+        QTimer::singleShot(kDefaultsSyncDelayMs, QCoreApplication::instance(), syncAll);
+}
+
 // Writes a default into a file that does not exist yet, and only then,
-// whole or not at all: the bytes go to a temporary file beside it, which is
-// synced and then given the file's name, unless something has taken that
-// name meanwhile. A full disk or a crash leaves no file, so the next start
+// whole or not at all: the bytes go to a temporary file beside it, and only
+// once every byte is there it gets the file's name, unless something has
+// taken that name meanwhile. A full disk leaves no file, so the next start
 // writes the default again instead of reading a cut one.
 void createDefaultFile(const QString &path, const QByteArray &bytes)
 {
     const QByteArray target = QFile::encodeName(path);
     QByteArray temporary = target + ".XXXXXX";
-    const datafiles::FileDescriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
-    if (!file.isOpen())
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0)
         throw EFCreateError(path);
     // mkstemp gives 0600; a default file gets what any new file gets.
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    ::fchmod(file.get(), 0666 & ~mask);
+    ::fchmod(fd, 0666 & ~mask);
 
     bool whole = true;
     for (qsizetype done = 0; whole && done < bytes.size();) {
-        const ssize_t n = ::write(file.get(), bytes.constData() + done, size_t(bytes.size() - done));
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
         if (n < 0 && errno == EINTR)
             continue;
         whole = n > 0;
         done += n > 0 ? n : 0;
     }
-    whole = whole && ::fsync(file.get()) == 0;
+    // Some file systems tell of a full disk only when the file is closed.
+    whole = ::close(fd) == 0 && whole;
     if (!whole) {
         ::unlink(temporary.constData());
         throw EWriteError();
@@ -186,6 +215,7 @@ void createDefaultFile(const QString &path, const QByteArray &bytes)
         ::unlink(temporary.constData());
         throw EFCreateError(path);
     }
+    syncSoon(target);
 }
 
 } // namespace
