@@ -267,9 +267,10 @@ void setIconName(QWindow *window, const QString &name)
         latin1 = latin1 && ch.unicode() < 0x100;
     const QByteArray bytes = latin1 ? name.toLatin1() : name.toUtf8();
     const xcb_atom_t type = latin1 ? xcb_atom_t(XCB_ATOM_STRING) : atoms(n.connection)[Utf8String];
+    // Sent with Qt's own requests: Qt flushes the connection before the
+    // program waits again, so a keystroke costs no write of its own.
     xcb_change_property(n.connection, XCB_PROP_MODE_REPLACE, n.window, XCB_ATOM_WM_ICON_NAME, type, 8,
                         uint32_t(bytes.size()), bytes.constData());
-    xcb_flush(n.connection);
 }
 
 #else
