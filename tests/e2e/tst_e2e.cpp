@@ -277,6 +277,12 @@ private:
     QProcess *startProgram(const QString &folder, const QStringList &wrapper = {},
                            const QProcessEnvironment &environment = {});
     bool openMenu(Wid mainWindow, int menuX, int item) const;
+    // Why the checks under a window manager cannot run here; empty when
+    // they can.
+    QString windowManagerMissing() const;
+    // "Nastavenie" > "Obmedzenie" from the keyboard: the limit dialog once
+    // it has the focus, or 0 and the reason.
+    Wid openLimitDialog(Wid mainWindow, QString *why) const;
     QPoint clientOrigin(Wid mainWindow) const;
     Wid openMainWindow(QString *why);
     QString lengthShown(Wid window) const;
@@ -1303,6 +1309,33 @@ void TestEndToEnd::specialSettingFiles()
 // Opens the dialog of the menu "Nastavenie" that the item names (0
 // "Obmedzenie", 1 "Tlačítko") with the mouse; the dialog once it has the
 // focus, or 0 and the reason.
+QString TestEndToEnd::windowManagerMissing() const
+{
+    if (!m_x.underWindowManager())
+        return QStringLiteral("needs a window manager (POCITKO_E2E_WM)");
+    if (QStandardPaths::findExecutable(QStringLiteral("wmctrl")).isEmpty())
+        return QStringLiteral("missing wmctrl: install the package wmctrl");
+    return QString();
+}
+
+Wid TestEndToEnd::openLimitDialog(Wid mainWindow, QString *why) const
+{
+    if (!openMenu(mainWindow, kSettingsMenuX, 1)) {
+        *why = QStringLiteral("the menu did not open");
+        return 0;
+    }
+    const WidList dialogs = m_x.waitForWindows(kLimitDialogName, 1);
+    if (dialogs.size() != 1) {
+        *why = QStringLiteral("limit dialogs seen: ") + toString(dialogs);
+        return 0;
+    }
+    if (!m_x.waitForFocus(dialogs.first())) {
+        *why = QStringLiteral("the dialog never got the input focus");
+        return 0;
+    }
+    return dialogs.first();
+}
+
 Wid TestEndToEnd::openSettingsDialog(Wid mainWindow, int item, const QString &name, QString *why) const
 {
     const QRect g = m_x.geometry(mainWindow);
@@ -1641,19 +1674,15 @@ void TestEndToEnd::modalWindowNeverLost_data()
 void TestEndToEnd::modalWindowNeverLost()
 {
     QFETCH(bool, minimiseDialog);
-    if (!m_x.underWindowManager())
-        QSKIP("needs a window manager (POCITKO_E2E_WM)");
-    if (QStandardPaths::findExecutable(QStringLiteral("wmctrl")).isEmpty())
-        QSKIP("missing wmctrl: install the package wmctrl");
+    if (const QString missing = windowManagerMissing(); !missing.isEmpty())
+        QSKIP(qPrintable(missing));
 
     QString why;
     const Wid window = openMainWindow(&why);
     QVERIFY2(window, qPrintable(why));
-    QVERIFY(openMenu(window, kSettingsMenuX, 1));
-    WidList dialogs = m_x.waitForWindows(kLimitDialogName, 1);
-    QVERIFY2(dialogs.size() == 1, qPrintable(QStringLiteral("limit dialogs seen: ") + toString(dialogs)));
-    const Wid dialog = dialogs.first();
-    QVERIFY2(m_x.waitForFocus(dialog), "the dialog never got the input focus");
+    const Wid dialog = openLimitDialog(window, &why);
+    QVERIFY2(dialog, qPrintable(why));
+    WidList dialogs;
 
     const Wid target = minimiseDialog ? dialog : window;
     const ToolRun minimise = m_x.tool(QStringLiteral("xdotool"), {QStringLiteral("windowminimize"), QString::number(target)});
@@ -1697,10 +1726,8 @@ void TestEndToEnd::maximiseChangesNothing_data()
 void TestEndToEnd::maximiseChangesNothing()
 {
     QFETCH(QString, request);
-    if (!m_x.underWindowManager())
-        QSKIP("needs a window manager (POCITKO_E2E_WM)");
-    if (QStandardPaths::findExecutable(QStringLiteral("wmctrl")).isEmpty())
-        QSKIP("missing wmctrl: install the package wmctrl");
+    if (const QString missing = windowManagerMissing(); !missing.isEmpty())
+        QSKIP(qPrintable(missing));
 
     QString why;
     const Wid window = openMainWindow(&why);
@@ -1731,19 +1758,15 @@ void TestEndToEnd::maximiseChangesNothing()
 // box, or its key for it) answers "Storno": nothing is written.
 void TestEndToEnd::closeRequestOnDialogIsStorno()
 {
-    if (!m_x.underWindowManager())
-        QSKIP("needs a window manager (POCITKO_E2E_WM)");
-    if (QStandardPaths::findExecutable(QStringLiteral("wmctrl")).isEmpty())
-        QSKIP("missing wmctrl: install the package wmctrl");
+    if (const QString missing = windowManagerMissing(); !missing.isEmpty())
+        QSKIP(qPrintable(missing));
 
     QString why;
     const Wid window = openMainWindow(&why);
     QVERIFY2(window, qPrintable(why));
-    QVERIFY(openMenu(window, kSettingsMenuX, 1));
-    WidList dialogs = m_x.waitForWindows(kLimitDialogName, 1);
-    QVERIFY2(dialogs.size() == 1, qPrintable(QStringLiteral("limit dialogs seen: ") + toString(dialogs)));
-    const Wid dialog = dialogs.first();
-    QVERIFY2(m_x.waitForFocus(dialog), "the dialog never got the input focus");
+    const Wid dialog = openLimitDialog(window, &why);
+    QVERIFY2(dialog, qPrintable(why));
+    WidList dialogs;
     if (!m_x.property(dialog, QStringLiteral("_NET_WM_ALLOWED_ACTIONS")).contains(QLatin1String("_NET_WM_ACTION_CLOSE")))
         QSKIP("this window manager offers no close to a dialog without a close box, as designed");
 
