@@ -276,7 +276,9 @@ private:
     // one.
     QProcess *startProgram(const QString &folder, const QStringList &wrapper = {},
                            const QProcessEnvironment &environment = {});
+    Wid openMenuPopup(Wid mainWindow, int menuX) const;
     bool openMenu(Wid mainWindow, int menuX, int item) const;
+    Wid waitForDialog(const QString &name, QString *why) const;
     // Why the checks under a window manager cannot run here; empty when
     // they can.
     QString windowManagerMissing() const;
@@ -357,28 +359,55 @@ QProcess *TestEndToEnd::startProgram(const QString &workingFolder, const QString
                             workingFolder, environment);
 }
 
-// Opens the menu whose title lies menuX pixels into the main window's menu
-// bar and picks its item number `item` (from 1) with the keyboard.
-bool TestEndToEnd::openMenu(Wid mainWindow, int menuX, int item) const
+// Clicks the title of the menu that lies menuX pixels into the main
+// window's menu bar; the menu's popup once it is there, or 0. The popup is
+// a window that bypasses the window manager and was not there before (the
+// window manager's own may come and go).
+Wid TestEndToEnd::openMenuPopup(Wid mainWindow, int menuX) const
 {
     const QRect g = m_x.geometry(mainWindow);
     const int menuBarHeight = g.height() - kClientHeight;
     const WidList before = m_x.viewableWindows(true);
     if (!m_x.click(QPoint(g.x() + menuX, g.y() + menuBarHeight / 2)))
-        return false;
-    // A menu opened: a window that bypasses the window manager and was not
-    // there before (the window manager's own may come and go).
-    const bool opened = QTest::qWaitFor([&] {
-        const WidList now = m_x.viewableWindows(true);
-        return std::any_of(now.begin(), now.end(), [&](Wid id) { return !before.contains(id); });
+        return 0;
+    Wid popup = 0;
+    (void)QTest::qWaitFor([&] {
+        for (Wid id : m_x.viewableWindows(true)) {
+            if (!before.contains(id))
+                popup = id;
+        }
+        return popup != 0;
     }, kWaitMs);
-    if (!opened)
+    return popup;
+}
+
+// Opens that menu and picks its item number `item` (from 1) with the
+// keyboard.
+bool TestEndToEnd::openMenu(Wid mainWindow, int menuX, int item) const
+{
+    if (!openMenuPopup(mainWindow, menuX))
         return false;
     QStringList k;
     for (int i = 0; i < item; ++i)
         k.append(QStringLiteral("Down"));
     k.append(QStringLiteral("Return"));
     return m_x.keys(k);
+}
+
+// The one dialog of that name once it has the focus; 0 and the reason when
+// it does not come.
+Wid TestEndToEnd::waitForDialog(const QString &name, QString *why) const
+{
+    const WidList dialogs = m_x.waitForWindows(name, 1);
+    if (dialogs.size() != 1) {
+        *why = QStringLiteral("dialogs seen: ") + toString(dialogs);
+        return 0;
+    }
+    if (!m_x.waitForFocus(dialogs.first())) {
+        *why = QStringLiteral("the dialog never got the input focus");
+        return 0;
+    }
+    return dialogs.first();
 }
 
 // The screen position of the main window's client area, which begins below
@@ -1306,9 +1335,6 @@ void TestEndToEnd::specialSettingFiles()
 
 // --- the field, the picture and the list as the platform's controls ------
 
-// Opens the dialog of the menu "Nastavenie" that the item names (0
-// "Obmedzenie", 1 "Tlačítko") with the mouse; the dialog once it has the
-// focus, or 0 and the reason.
 QString TestEndToEnd::windowManagerMissing() const
 {
     if (!m_x.underWindowManager())
@@ -1324,35 +1350,15 @@ Wid TestEndToEnd::openLimitDialog(Wid mainWindow, QString *why) const
         *why = QStringLiteral("the menu did not open");
         return 0;
     }
-    const WidList dialogs = m_x.waitForWindows(kLimitDialogName, 1);
-    if (dialogs.size() != 1) {
-        *why = QStringLiteral("limit dialogs seen: ") + toString(dialogs);
-        return 0;
-    }
-    if (!m_x.waitForFocus(dialogs.first())) {
-        *why = QStringLiteral("the dialog never got the input focus");
-        return 0;
-    }
-    return dialogs.first();
+    return waitForDialog(kLimitDialogName, why);
 }
 
+// Opens the dialog of the menu "Nastavenie" that the item names (0
+// "Obmedzenie", 1 "Tlačítko") with the mouse; the dialog once it has the
+// focus, or 0 and the reason.
 Wid TestEndToEnd::openSettingsDialog(Wid mainWindow, int item, const QString &name, QString *why) const
 {
-    const QRect g = m_x.geometry(mainWindow);
-    const int menuBarHeight = g.height() - kClientHeight;
-    const WidList popupsBefore = m_x.viewableWindows(true);
-    if (!m_x.click(QPoint(g.x() + 30, g.y() + menuBarHeight / 2))) {
-        *why = QStringLiteral("xdotool cannot click");
-        return 0;
-    }
-    Wid popup = 0;
-    (void)QTest::qWaitFor([&] {
-        for (Wid id : m_x.viewableWindows(true)) {
-            if (!popupsBefore.contains(id))
-                popup = id;
-        }
-        return popup != 0;
-    }, kWaitMs);
+    const Wid popup = openMenuPopup(mainWindow, kSettingsMenuX);
     if (!popup) {
         *why = QStringLiteral("the menu did not open");
         return 0;
@@ -1362,16 +1368,7 @@ Wid TestEndToEnd::openSettingsDialog(Wid mainWindow, int item, const QString &na
         *why = QStringLiteral("xdotool cannot click");
         return 0;
     }
-    const WidList dialogs = m_x.waitForWindows(name, 1);
-    if (dialogs.size() != 1) {
-        *why = QStringLiteral("dialogs seen: ") + toString(dialogs);
-        return 0;
-    }
-    if (!m_x.waitForFocus(dialogs.first())) {
-        *why = QStringLiteral("the dialog never got the input focus");
-        return 0;
-    }
-    return dialogs.first();
+    return waitForDialog(name, why);
 }
 
 // A zero pasted from another program is saved as "?": the message file
