@@ -3,6 +3,7 @@
 
 #include "../common/files.h"
 #include "store/datafiles.h"
+#include "toolkit/exceptions.h"
 #include "toolkit/tstrings.h"
 
 #include <QtTest>
@@ -75,6 +76,10 @@ void TestSaveStress::killedSaveLeavesAWholeFile()
                     SaveMessages(listA);
                     SaveMessages(listB);
                 }
+            } catch (const Exception &e) {
+                // Said on standard error, for the failure below.
+                const QByteArray why = "the saving child: " + e.message().toUtf8() + "\n";
+                (void)!::write(STDERR_FILENO, why.constData(), size_t(why.size()));
             } catch (...) {
             }
             ::_exit(1);
