@@ -223,7 +223,9 @@ bool XSession::startWindowManager(const QString &name, QString *why)
         *why = name + QStringLiteral(" never took over the screen");
         return false;
     }
-    m_wmWindows.append(check.section(u'#', 1).trimmed().toUInt(nullptr, 16));
+    const Wid checkWindow = check.section(u'#', 1).trimmed().toUInt(nullptr, 16);
+    m_wmWindows.append(checkWindow);
+    m_wmClientBase = checkWindow & ~resourceIdMask();
     m_wmWindows += viewableWindows(true);
     return true;
 }
@@ -394,6 +396,23 @@ Wid XSession::waitForWindow(const QString &pattern, const QString &by) const
     return found.size() == 1 ? found.first() : 0;
 }
 
+// The bits of a window id that a client chooses; the others name the client.
+Wid XSession::resourceIdMask() const
+{
+#ifdef POCITKO_XSESSION_XCB
+    if (m_connection) {
+        if (const xcb_setup_t *setup = xcb_get_setup(static_cast<xcb_connection_t *>(m_connection)))
+            return setup->resource_id_mask;
+    }
+#endif
+    return 0x1fffff; // the X server's usual mask for 256 clients
+}
+
+bool XSession::isWindowManagers(Wid id) const
+{
+    return m_wmWindows.contains(id) || (m_wmClientBase != 0 && (id & ~resourceIdMask()) == m_wmClientBase);
+}
+
 WidList XSession::viewableWindows(bool onlyOverrideRedirect) const
 {
     const ToolRun tree = tool(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-children")});
@@ -404,7 +423,7 @@ WidList XSession::viewableWindows(bool onlyOverrideRedirect) const
     while (it.hasNext()) {
         const Wid id = it.next().captured(1).toUInt(nullptr, 16);
         const ToolRun info = tool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(id)});
-        if (!m_wmWindows.contains(id) && info.out.contains("Map State: IsViewable")
+        if (!isWindowManagers(id) && info.out.contains("Map State: IsViewable")
             && (info.out.contains("Override Redirect State: yes") || (!onlyOverrideRedirect && !underWindowManager())))
             viewable.append(id);
     }

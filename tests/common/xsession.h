@@ -212,6 +212,11 @@ private:
     QProcess m_xvfb;
     QProcess m_wm;
     WidList m_wmWindows; // the window manager's own windows, seen before any program
+    // The window manager's X client: every window it makes later is its own
+    // as well (an id is the client's base with the low bits its own).
+    Wid m_wmClientBase = 0;
+    bool isWindowManagers(Wid id) const;
+    Wid resourceIdMask() const;
     QString m_display;
     QTemporaryDir m_runtimeDir; // private to the user, as XDG_RUNTIME_DIR must be
     void *m_connection = nullptr; // the xcb connection, where built with xcb
