@@ -21,8 +21,16 @@ public:
 };
 
 // Fewer bytes reached the file than were meant for it: "Stream write error".
+// The system's own reason goes along for whoever looks into a failure; the
+// user is shown the text alone.
 class EWriteError : public Exception
 {
 public:
-    EWriteError() : Exception(QStringLiteral("Stream write error")) {}
+    explicit EWriteError(QString cause = QString())
+        : Exception(QStringLiteral("Stream write error")), m_cause(std::move(cause)) {}
+
+    const QString &cause() const { return m_cause; }
+
+private:
+    QString m_cause;
 };

@@ -8,6 +8,7 @@
 #include <QSaveFile>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -72,14 +73,17 @@ void saveFile(const QString &path, QByteArrayView bytes)
     if (!bytes.isEmpty())
         whole = file.write(bytes.data(), bytes.size()) == bytes.size();
     whole = whole && file.flush();
-    if (whole && fd >= 0 && ::fsync(fd) != 0 && errno != EINVAL)
+    QString cause = whole ? QString() : QStringLiteral("write: ") + file.errorString();
+    if (whole && fd >= 0 && ::fsync(fd) != 0 && errno != EINVAL) {
+        cause = QStringLiteral("fsync: ") + QString::fromLocal8Bit(::strerror(errno));
         whole = false;
+    }
     if (!whole) {
         file.cancelWriting(); // the temporary file goes, the old one stays
-        throw EWriteError();
+        throw EWriteError(cause);
     }
     if (!file.commit())
-        throw EWriteError();
+        throw EWriteError(QStringLiteral("commit: ") + file.errorString());
 
     syncFolder(path);
 }

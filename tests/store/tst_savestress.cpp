@@ -3,6 +3,7 @@
 
 #include "../common/files.h"
 #include "store/datafiles.h"
+#include "store/fileerrors.h"
 #include "toolkit/exceptions.h"
 #include "toolkit/tstrings.h"
 
@@ -16,6 +17,9 @@
 
 namespace {
 const QString kMessages = QStringLiteral("Data/sms.txt");
+// How a saving child ends when it is not killed.
+constexpr int kSaveFailed = 3;
+constexpr int kOtherEnd = 1;
 } // namespace
 
 class TestSaveStress : public QObject
@@ -65,31 +69,42 @@ void TestSaveStress::killedSaveLeavesAWholeFile()
     // kills land still depends on the machine's speed.
     const quint32 seed = 20030403;
     QRandomGenerator random(seed);
-    int sawA = 0, sawB = 0;
+    int sawA = 0, sawB = 0, failedSaves = 0, leftovers = 0;
     const int kills = 1000;
     for (int i = 0; i < kills; ++i) {
         const pid_t pid = ::fork();
         QVERIFY(pid >= 0);
         if (pid == 0) {
+            int code = kOtherEnd;
             try {
                 for (;;) {
                     SaveMessages(listA);
                     SaveMessages(listB);
                 }
+            } catch (const EWriteError &e) {
+                // Said on standard error, for whoever looks into the run.
+                const QByteArray why = "the saving child: " + e.message().toUtf8() + " ("
+                                       + e.cause().toUtf8() + ")\n";
+                (void)!::write(STDERR_FILENO, why.constData(), size_t(why.size()));
+                code = kSaveFailed;
             } catch (const Exception &e) {
-                // Said on standard error, for the failure below.
                 const QByteArray why = "the saving child: " + e.message().toUtf8() + "\n";
                 (void)!::write(STDERR_FILENO, why.constData(), size_t(why.size()));
             } catch (...) {
             }
-            ::_exit(1);
+            ::_exit(code);
         }
         ::usleep(useconds_t(random.bounded(qint64(3 * roundUs))));
         ::kill(pid, SIGKILL);
         int status = 0;
         ::waitpid(pid, &status, 0);
-        QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL,
+        // A save the system turned down (a disk that filled up for a moment
+        // on a busy machine) is not what this is about, but it must leave a
+        // whole file just the same; anything else is a fault.
+        const bool saveFailed = WIFEXITED(status) && WEXITSTATUS(status) == kSaveFailed;
+        QVERIFY2(saveFailed || (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL),
                  qPrintable(QString("the saving child ended by itself, status %1").arg(status)));
+        failedSaves += saveFailed;
 
         const QByteArray now = readBytes(kMessages);
         if (now == bytesA)
@@ -99,20 +114,25 @@ void TestSaveStress::killedSaveLeavesAWholeFile()
         else
             QFAIL(qPrintable(QString("kill %1 (seed %2): the file holds %3 bytes, neither version")
                                  .arg(i).arg(seed).arg(now.size())));
+
+        // What may be left is a temporary file beside the target, never
+        // anything under another name. It goes at once, so that a thousand
+        // kills do not pile up on the disk.
+        const QStringList others = dataEntries().filter(QRegularExpression("^(?!sms\\.txt$)"));
+        for (const QString &name : others) {
+            QVERIFY2(name.startsWith("sms.txt."), qPrintable(name));
+            QVERIFY(QFile::remove("Data/" + name));
+        }
+        leftovers += int(others.size());
     }
-    const QStringList leftovers = dataEntries().filter(QRegularExpression("^(?!sms\\.txt$)"));
     qInfo("%d kills (seed %u, one round %lld us): %d times the small list, %d times the large one; "
-          "%lld temporary files left: %s",
-          kills, seed, roundUs, sawA, sawB, qint64(leftovers.size()), qPrintable(leftovers.join(' ')));
+          "%d temporary files left behind; %d saves turned down by the system",
+          kills, seed, roundUs, sawA, sawB, leftovers, failedSaves);
     // The file started as the large list, so the small one proves that the
     // child's saves went through between kills. (A kill mostly lands while
     // the large list is being written, which leaves the small one; the large
     // one is seen only when it lands during the short save of the small.)
     QVERIFY(sawA > 0);
-    // What may be left is a temporary file beside the target, never
-    // anything under another name.
-    for (const QString &name : leftovers)
-        QVERIFY2(name.startsWith("sms.txt."), qPrintable(name));
 }
 
 QTEST_GUILESS_MAIN(TestSaveStress)
