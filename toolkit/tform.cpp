@@ -124,6 +124,7 @@ int TForm::ShowModal()
             break;
     }
     m_loop = nullptr;
+    m_tookMainDown = false;
     const int result = m_modalResult;
     hide();
     setWindowModality(Qt::NonModal);
@@ -302,8 +303,9 @@ void TForm::changeEvent(QEvent *event)
 
 // A window shown modally disables the main window, so it must never be out
 // of reach: where the window manager lets the user minimise it on its own,
-// the main window goes down with it, and whenever the main window comes back
-// (from the task bar, or activated) it comes back above it.
+// the main window goes down with it and comes back with it, and whenever the
+// main window comes back (from the task bar, or activated) it comes back
+// above it.
 void TForm::keepModalWindowFound()
 {
     if (!Application)
@@ -313,8 +315,20 @@ void TForm::keepModalWindowFound()
         return;
     const bool minimized = windowState() & Qt::WindowMinimized;
     if (this != main) {
-        if (m_loop && minimized && isVisible() && !(main->windowState() & Qt::WindowMinimized))
-            main->showMinimized();
+        const bool mainMinimized = main->windowState() & Qt::WindowMinimized;
+        if (m_loop && minimized && isVisible()) {
+            if (!mainMinimized) {
+                m_tookMainDown = true;
+                main->showMinimized();
+            }
+        } else if (!minimized && m_tookMainDown) {
+            // Back on the screen (the window system may also tell of a
+            // state it has already left, which this undoes): the main
+            // window it took down comes back under it.
+            m_tookMainDown = false;
+            if (m_loop && mainMinimized)
+                main->showNormal();
+        }
         return;
     }
     auto *modal = qobject_cast<TForm *>(QApplication::activeModalWidget());

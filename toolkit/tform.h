@@ -120,6 +120,7 @@ private:
     QRect m_movedWhileHidden; // where the window system put it since, if it did
     int m_modalResult = mrNone;
     QEventLoop *m_loop = nullptr;
+    bool m_tookMainDown = false; // minimised while modal, with the main window
 };
 
 #include "toolkit/tapplication.h"

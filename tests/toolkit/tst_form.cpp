@@ -352,6 +352,8 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(main));
         bool checked = false;
         whenModal([&](QWidget *w) {
+            // A failed check returns early: the loop still ends.
+            const auto closing = qScopeGuard([&] { dialog->Close(); });
             w->setWindowState(Qt::WindowMinimized);
             QTRY_VERIFY(main->windowState() & Qt::WindowMinimized);
             main->setWindowState(Qt::WindowNoState);
@@ -359,11 +361,45 @@ private Q_SLOTS:
             QVERIFY(w->isVisible());
             QTRY_COMPARE(QApplication::activeWindow(), w);
             checked = true;
-            dialog->Close();
         });
         QCOMPARE(dialog->ShowModal(), int(mrCancel));
         QVERIFY(checked);
         QVERIFY(!(main->windowState() & Qt::WindowMinimized));
+        delete dialog;
+        delete main;
+    }
+
+    // The other way back: the window system restores the minimised modal
+    // window itself (a window list, or a late word on a state it has left),
+    // and the main window it took down comes back under it.
+    void restoredModalWindowBringsTheMainWindowBack()
+    {
+        Plain *main = nullptr;
+        Plain *dialog = nullptr;
+        Application->CreateForm(main);
+        Application->CreateForm(dialog);
+        main->setBorderIcons(QStringLiteral("biSystemMenu,biMinimize"));
+        dialog->setBorderIcons(QString());
+        main->show();
+        main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(main));
+        bool checked = false;
+        whenModal([&](QWidget *w) {
+            const auto closing = qScopeGuard([&] { dialog->Close(); });
+            w->setWindowState(Qt::WindowMinimized);
+            QTRY_VERIFY(main->windowState() & Qt::WindowMinimized);
+            w->setWindowState(Qt::WindowNoState);
+            QTRY_VERIFY(!(main->windowState() & Qt::WindowMinimized));
+            QVERIFY(!(w->windowState() & Qt::WindowMinimized));
+            QVERIFY(w->isVisible());
+            // And it stays so once everything the window system still had
+            // to say has been heard.
+            QTest::qWait(50);
+            QVERIFY(!(main->windowState() & Qt::WindowMinimized));
+            checked = true;
+        });
+        QCOMPARE(dialog->ShowModal(), int(mrCancel));
+        QVERIFY(checked);
         delete dialog;
         delete main;
     }
