@@ -306,6 +306,11 @@ void TForm::changeEvent(QEvent *event)
 // the main window goes down with it and comes back with it, and whenever the
 // main window comes back (from the task bar, or activated) it comes back
 // above it.
+//
+// The window system tells of states after the fact, and may still tell of
+// one that a later request has already left; so what to do is decided once
+// everything it had to say has been heard, from the states the two windows
+// are in then and from which of them changed last.
 void TForm::keepModalWindowFound()
 {
     if (!Application)
@@ -313,31 +318,38 @@ void TForm::keepModalWindowFound()
     TForm *main = Application->mainForm();
     if (!main)
         return;
-    const bool minimized = windowState() & Qt::WindowMinimized;
-    if (this != main) {
-        const bool mainMinimized = main->windowState() & Qt::WindowMinimized;
-        if (m_loop && minimized && isVisible()) {
-            if (!mainMinimized) {
-                m_tookMainDown = true;
-                main->showMinimized();
-            }
-        } else if (!minimized && m_tookMainDown) {
-            // Back on the screen (the window system may also tell of a
-            // state it has already left, which this undoes): the main
-            // window it took down comes back under it.
-            m_tookMainDown = false;
-            if (m_loop && mainMinimized)
-                main->showNormal();
+    main->m_lastStateChange = this;
+    if (main->m_settlePending)
+        return;
+    main->m_settlePending = true;
+    QMetaObject::invokeMethod(main, [main] { main->settleModalWindow(); }, Qt::QueuedConnection);
+}
+
+void TForm::settleModalWindow()
+{
+    m_settlePending = false;
+    auto *modal = qobject_cast<TForm *>(QApplication::activeModalWidget());
+    if (!modal || modal == this || !modal->m_loop || !modal->isVisible())
+        return;
+    const bool mainDown = windowState() & Qt::WindowMinimized;
+    const bool modalDown = modal->windowState() & Qt::WindowMinimized;
+    if (m_lastStateChange == modal) {
+        if (modalDown && !mainDown) {
+            modal->m_tookMainDown = true;
+            showMinimized();
+        } else if (!modalDown && mainDown && modal->m_tookMainDown) {
+            modal->m_tookMainDown = false;
+            showNormal();
         }
         return;
     }
-    auto *modal = qobject_cast<TForm *>(QApplication::activeModalWidget());
-    if (minimized || !modal || modal == this || !modal->m_loop)
-        return;
-    if (modal->windowState() & Qt::WindowMinimized)
-        modal->showNormal();
-    modal->raise();
-    TActivationKeeper::activate(modal);
+    if (m_lastStateChange == this && !mainDown) {
+        modal->m_tookMainDown = false;
+        if (modalDown)
+            modal->showNormal();
+        modal->raise();
+        TActivationKeeper::activate(modal);
+    }
 }
 
 TButton *TForm::defaultButton() const

@@ -337,10 +337,19 @@ private Q_SLOTS:
         QCOMPARE(int(form->windowState()), kept);
     }
 
-    // A modal window minimised on its own takes the main window along; the
-    // main window restored brings it back, active, above it.
-    void minimisedModalWindowComesBack()
+    // A modal window minimised on its own takes the main window along. The
+    // main window restored brings it back, active, above it; the modal
+    // window restored by the window system itself (a window list, or a late
+    // word on a state it has already left) brings the main window back.
+    void modalWindowMinimisedAlone_data()
     {
+        QTest::addColumn<bool>("restoreMain");
+        QTest::newRow("main window restored") << true;
+        QTest::newRow("modal window restored") << false;
+    }
+    void modalWindowMinimisedAlone()
+    {
+        QFETCH(bool, restoreMain);
         Plain *main = nullptr;
         Plain *dialog = nullptr;
         Application->CreateForm(main);
@@ -356,50 +365,21 @@ private Q_SLOTS:
             const auto closing = qScopeGuard([&] { dialog->Close(); });
             w->setWindowState(Qt::WindowMinimized);
             QTRY_VERIFY(main->windowState() & Qt::WindowMinimized);
-            main->setWindowState(Qt::WindowNoState);
+            (restoreMain ? static_cast<QWidget *>(main) : w)->setWindowState(Qt::WindowNoState);
             QTRY_VERIFY(!(w->windowState() & Qt::WindowMinimized));
+            QTRY_VERIFY(!(main->windowState() & Qt::WindowMinimized));
             QVERIFY(w->isVisible());
             QTRY_COMPARE(QApplication::activeWindow(), w);
+            // And so it stays once the window system has said all it had
+            // to say.
+            QTest::qWait(50);
+            QVERIFY(!(main->windowState() & Qt::WindowMinimized));
+            QVERIFY(!(w->windowState() & Qt::WindowMinimized));
             checked = true;
         });
         QCOMPARE(dialog->ShowModal(), int(mrCancel));
         QVERIFY(checked);
         QVERIFY(!(main->windowState() & Qt::WindowMinimized));
-        delete dialog;
-        delete main;
-    }
-
-    // The other way back: the window system restores the minimised modal
-    // window itself (a window list, or a late word on a state it has left),
-    // and the main window it took down comes back under it.
-    void restoredModalWindowBringsTheMainWindowBack()
-    {
-        Plain *main = nullptr;
-        Plain *dialog = nullptr;
-        Application->CreateForm(main);
-        Application->CreateForm(dialog);
-        main->setBorderIcons(QStringLiteral("biSystemMenu,biMinimize"));
-        dialog->setBorderIcons(QString());
-        main->show();
-        main->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(main));
-        bool checked = false;
-        whenModal([&](QWidget *w) {
-            const auto closing = qScopeGuard([&] { dialog->Close(); });
-            w->setWindowState(Qt::WindowMinimized);
-            QTRY_VERIFY(main->windowState() & Qt::WindowMinimized);
-            w->setWindowState(Qt::WindowNoState);
-            QTRY_VERIFY(!(main->windowState() & Qt::WindowMinimized));
-            QVERIFY(!(w->windowState() & Qt::WindowMinimized));
-            QVERIFY(w->isVisible());
-            // And it stays so once everything the window system still had
-            // to say has been heard.
-            QTest::qWait(50);
-            QVERIFY(!(main->windowState() & Qt::WindowMinimized));
-            checked = true;
-        });
-        QCOMPARE(dialog->ShowModal(), int(mrCancel));
-        QVERIFY(checked);
         delete dialog;
         delete main;
     }
