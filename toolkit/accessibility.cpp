@@ -28,51 +28,58 @@ QString spoken(const QString &caption)
     return text;
 }
 
-// The picture: a button when a click on it does something, else a graphic.
-class ImageAccessible : public QAccessibleWidget
+// A control that a click may work (the picture, a panel): a button, with
+// the press action, while a click on it does something, else what it plainly
+// is. Asked each time: the window may give the control its click after Qt
+// first described it.
+template <class Control>
+class ClickableAccessible : public QAccessibleWidget
 {
 public:
-    explicit ImageAccessible(TImage *image) : QAccessibleWidget(image, QAccessible::Graphic) {}
+    ClickableAccessible(Control *control, QAccessible::Role plainRole)
+        : QAccessibleWidget(control, plainRole), m_plainRole(plainRole) {}
 
-    TImage *image() const { return static_cast<TImage *>(object()); }
+    Control *control() const { return static_cast<Control *>(object()); }
 
-    // Asked each time: the window may give the picture its click after
-    // Qt first described it.
     QAccessible::Role role() const override
     {
-        return image()->isClickable() ? QAccessible::Button : QAccessible::Graphic;
+        return control()->isClickable() ? QAccessible::Button : m_plainRole;
     }
 
     QStringList actionNames() const override
     {
-        if (!image()->isClickable())
+        if (!control()->isClickable())
             return QAccessibleWidget::actionNames();
         return {pressAction()};
     }
 
     void doAction(const QString &actionName) override
     {
-        if (actionName == pressAction() && image()->isClickable() && image()->isEnabled())
-            Q_EMIT image()->clicked();
+        if (actionName == pressAction() && control()->isClickable() && control()->isEnabled())
+            Q_EMIT control()->clicked();
         else
             QAccessibleWidget::doAction(actionName);
     }
+
+private:
+    QAccessible::Role m_plainRole;
+};
+
+// The picture: a button when a click on it does something, else a graphic.
+class ImageAccessible : public ClickableAccessible<TImage>
+{
+public:
+    explicit ImageAccessible(TImage *image) : ClickableAccessible(image, QAccessible::Graphic) {}
 };
 
 // A panel: a button when a click on it does something (the about dialogs'
 // "O.K."), else a label whose text is its caption (the length, the clock).
-class PanelAccessible : public QAccessibleWidget, public QAccessibleTextInterface
+class PanelAccessible : public ClickableAccessible<TPanel>, public QAccessibleTextInterface
 {
 public:
-    explicit PanelAccessible(TPanel *panel) : QAccessibleWidget(panel, QAccessible::StaticText) {}
+    explicit PanelAccessible(TPanel *panel) : ClickableAccessible(panel, QAccessible::StaticText) {}
 
-    TPanel *panel() const { return static_cast<TPanel *>(object()); }
-
-    QAccessible::Role role() const override
-    {
-        return panel()->isClickable() ? QAccessible::Button : QAccessible::StaticText;
-    }
-    QString caption() const { return spoken(panel()->text()); }
+    QString caption() const { return spoken(control()->text()); }
 
     void *interface_cast(QAccessible::InterfaceType t) override
     {
@@ -83,24 +90,9 @@ public:
 
     QString text(QAccessible::Text t) const override
     {
-        if (t == QAccessible::Name && panel()->accessibleName().isEmpty())
+        if (t == QAccessible::Name && control()->accessibleName().isEmpty())
             return caption();
         return QAccessibleWidget::text(t);
-    }
-
-    QStringList actionNames() const override
-    {
-        if (!panel()->isClickable())
-            return QAccessibleWidget::actionNames();
-        return {pressAction()};
-    }
-
-    void doAction(const QString &actionName) override
-    {
-        if (actionName == pressAction() && panel()->isClickable() && panel()->isEnabled())
-            Q_EMIT panel()->clicked();
-        else
-            QAccessibleWidget::doAction(actionName);
     }
 
     // The caption, read only, with no caret and no selection.

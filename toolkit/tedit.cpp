@@ -142,7 +142,7 @@ void TEdit::keyPressEvent(QKeyEvent *event)
         // Ctrl+Shift+Insert pastes the X selection, as QLineEdit's own key
         // handling does; the other paste keys the clipboard.
         QClipboard *clipboard = QGuiApplication::clipboard();
-        const bool selection = clipboard->supportsSelection() && event->key() == Qt::Key_Insert
+        const bool selection = clipboard->supportsSelection() && key == Qt::Key_Insert
             && event->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier);
         if (clipboard->text(selection ? QClipboard::Selection : QClipboard::Clipboard).isEmpty()) {
             event->accept();
