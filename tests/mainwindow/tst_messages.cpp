@@ -76,11 +76,16 @@ QString buttons()
         .arg(int(Form1->Button6->isEnabled()));
 }
 
+// Where a row of the list is drawn, in its viewport.
+QPoint rowCentre(int row)
+{
+    return Form1->ListBox1->visualRect(Form1->ListBox1->model()->index(row, 0)).center();
+}
+
 void select(int row)
 {
     Form1->ListBox1->setFocus();
-    const QRect r = Form1->ListBox1->visualRect(Form1->ListBox1->model()->index(row, 0));
-    QTest::mouseClick(Form1->ListBox1->viewport(), Qt::LeftButton, {}, r.center());
+    QTest::mouseClick(Form1->ListBox1->viewport(), Qt::LeftButton, {}, rowCentre(row));
 }
 
 // What a save of another copy of the program in the same folder does to the
@@ -292,20 +297,18 @@ private Q_SLOTS:
         start(QByteArray("a\r\nb\r\n"));
         QTRY_COMPARE(QApplication::focusWidget(), Form1->Edit1);
         QWidget *view = Form1->ListBox1->viewport();
-        const QPoint second = Form1->ListBox1->visualRect(Form1->ListBox1->model()->index(1, 0)).center();
+        const QPoint second = rowCentre(1);
         QTest::mouseClick(view, Qt::MouseButton(button), {}, second);
         QTest::mouseDClick(view, Qt::MouseButton(button), {}, second);
         // Nor does it take the focus: what is typed next goes to the field.
         QCOMPARE(QApplication::focusWidget(), Form1->Edit1);
         QCOMPARE(Form1->ListBox1->itemIndex(), -1);
-        QVERIFY(!Form1->Button3->isEnabled());
-        QVERIFY(!Form1->Button7->isEnabled());
+        QCOMPARE(buttons(), QStringLiteral("001"));
 
         // The left button gives the list the focus, and selects.
         Form1->Edit1->setFocus();
         QTRY_COMPARE(QApplication::focusWidget(), Form1->Edit1);
-        QTest::mouseClick(view, Qt::LeftButton, {},
-                          Form1->ListBox1->visualRect(Form1->ListBox1->model()->index(0, 0)).center());
+        QTest::mouseClick(view, Qt::LeftButton, {}, rowCentre(0));
         QCOMPARE(QApplication::focusWidget(), Form1->ListBox1);
         QCOMPARE(Form1->ListBox1->itemIndex(), 0);
         QTest::mouseClick(view, Qt::MouseButton(button), {}, second);
@@ -319,18 +322,14 @@ private Q_SLOTS:
     {
         start(QByteArray("a\r\nb\r\n"));
         QWidget *view = Form1->ListBox1->viewport();
-        auto centre = [](int row) {
-            return Form1->ListBox1->visualRect(Form1->ListBox1->model()->index(row, 0)).center();
-        };
         select(1);
-        QTest::mouseClick(view, Qt::LeftButton, Qt::ControlModifier, centre(1));
+        QTest::mouseClick(view, Qt::LeftButton, Qt::ControlModifier, rowCentre(1));
         QCOMPARE(Form1->ListBox1->itemIndex(), 1);
         QTest::keyClick(Form1->ListBox1, Qt::Key_Space, Qt::ControlModifier);
         QCOMPARE(Form1->ListBox1->itemIndex(), 1);
-        QVERIFY(Form1->Button3->isEnabled());
-        QVERIFY(Form1->Button7->isEnabled());
+        QCOMPARE(buttons(), QStringLiteral("111"));
         // Ctrl+click on another item selects that one alone.
-        QTest::mouseClick(view, Qt::LeftButton, Qt::ControlModifier, centre(0));
+        QTest::mouseClick(view, Qt::LeftButton, Qt::ControlModifier, rowCentre(0));
         QCOMPARE(Form1->ListBox1->itemIndex(), 0);
         QCOMPARE(Form1->ListBox1->selectionModel()->selectedRows().size(), 1);
     }
@@ -534,8 +533,7 @@ private Q_SLOTS:
         QCOMPARE(readBytes("Data/sms.txt"), expected);
         QCOMPARE(Form1->ListBox1->itemIndex(), selectedAfter);
         QCOMPARE(buttons(), buttonsAfter);
-        QCOMPARE(QDir("Data").entryList(QDir::Files | QDir::Hidden),
-                 (QStringList{"sms.txt", "sms1.txt", "sms2.txt"}));
+        QCOMPARE(dataEntries(), (QStringList{"sms.txt", "sms1.txt", "sms2.txt"}));
     }
 
     // A message whose save failed waits at the end of the list for the next

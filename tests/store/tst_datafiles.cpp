@@ -147,6 +147,29 @@ QString runInChild(const std::function<QString()> &body)
     return QString::fromUtf8(report);
 }
 
+// Runs body in a forked child as the given user (the test must be root),
+// in a new folder of that user's: the test's own folder is private to root.
+QString runAs(const struct passwd &user, const std::function<QString()> &body)
+{
+    const uid_t uid = user.pw_uid;
+    const gid_t gid = user.pw_gid;
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return QStringLiteral("no temporary folder");
+    const QByteArray where = QFile::encodeName(dir.path());
+    if (::chown(where.constData(), uid, gid) != 0)
+        return QStringLiteral("chown failed");
+    return runInChild([&]() -> QString {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)
+            return "could not become the other user";
+        if (::geteuid() != uid || ::setuid(0) == 0)
+            return "still privileged";
+        if (::chdir(where.constData()) != 0)
+            return "chdir failed";
+        return body();
+    });
+}
+
 // What an operation throws, as its text; empty when it throws nothing.
 QString errorOf(const std::function<void()> &operation)
 {
@@ -173,14 +196,17 @@ bool makeSparseFile(const QString &path, const QByteArray &prefix, qint64 size)
 QString makeSpecial(const QString &kind, const QString &path)
 {
     const QByteArray p = QFile::encodeName(path);
+    // A link at path to the thing beside it, made first at path + suffix.
+    auto linkToBeside = [&](const char *suffix) {
+        const QByteArray target = QFile::encodeName(QFileInfo(path).fileName()) + suffix;
+        return ::symlink(target.constData(), p.constData()) == 0 ? QString() : QStringLiteral("symlink failed");
+    };
     if (kind == "FIFO")
         return ::mkfifo(p.constData(), 0644) == 0 ? QString() : "mkfifo failed";
     if (kind == "link to a FIFO") {
-        const QByteArray fifo = p + ".fifo";
-        if (::mkfifo(fifo.constData(), 0644) != 0)
+        if (::mkfifo((p + ".fifo").constData(), 0644) != 0)
             return "mkfifo failed";
-        return ::symlink(QFileInfo(path).fileName().toUtf8().append(".fifo").constData(), p.constData()) == 0
-            ? QString() : "symlink failed";
+        return linkToBeside(".fifo");
     }
     if (kind == "socket") {
         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -199,19 +225,16 @@ QString makeSpecial(const QString &kind, const QString &path)
         // only ever replace that; else the system's null device, which
         // nobody but root may replace.
         if (::geteuid() == 0) {
-            const QByteArray node = p + ".null";
-            if (::mknod(node.constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+            if (::mknod((p + ".null").constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
                 return "mknod failed";
-            return ::symlink(QFileInfo(path).fileName().toUtf8().append(".null").constData(), p.constData()) == 0
-                ? QString() : "symlink failed";
+            return linkToBeside(".null");
         }
         return ::symlink("/dev/null", p.constData()) == 0 ? QString() : "symlink failed";
     }
     if (kind == "link to a folder") {
         if (!QDir().mkpath(path + ".dir"))
             return "mkdir failed";
-        return ::symlink(QFileInfo(path).fileName().toUtf8().append(".dir").constData(), p.constData()) == 0
-            ? QString() : "symlink failed";
+        return linkToBeside(".dir");
     }
     return "unknown kind " + kind;
 }
@@ -1233,27 +1256,12 @@ void TestDataFiles::readOnlyRuleForUnprivilegedUser()
     const struct passwd *nobody = ::getpwnam("nobody");
     if (!nobody)
         QSKIP("no user \"nobody\"");
-    const uid_t uid = nobody->pw_uid;
-    const gid_t gid = nobody->pw_gid;
-
-    // A folder that user owns; the test's own folder is private to root.
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    QCOMPARE(::chown(QFile::encodeName(dir.path()).constData(), uid, gid), 0);
-    const QByteArray where = QFile::encodeName(dir.path());
-
-    const QString report = runInChild([&]() -> QString {
-        if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)
-            return "could not become nobody";
-        if (::geteuid() != uid || ::setuid(0) == 0)
-            return "still privileged";
-        if (::chdir(where.constData()) != 0)
-            return "chdir failed";
+    const QString report = runAs(*nobody, [&]() -> QString {
         if (!QDir().mkdir("Data"))
             return "mkdir failed";
         QStringList problems;
-        const Target targets[] = {Target::Messages, Target::Limit, Target::Button};
-        for (const Target target : targets) {
+        for (const auto &t : kTargets) {
+            const Target target = t.target;
             const QString path = pathOf(target);
             // Read-only: refused and kept.
             for (const mode_t mode : {mode_t(0444), mode_t(0400), mode_t(0000)}) {
@@ -1543,10 +1551,17 @@ void TestDataFiles::firstRunOnAFullDisk()
     const QByteArray where = QFile::encodeName(mountPoint.path());
     if (::mount("tmpfs", where.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=16k,mode=0755") != 0)
         QSKIP(qPrintable(QString("cannot mount a tmpfs here: %1").arg(qt_error_string(errno))));
+    // On every way out, a failed check included: back to the test's own
+    // folder, then the file system goes.
     struct Unmount {
         QByteArray where;
-        ~Unmount() { ::umount2(where.constData(), MNT_DETACH); }
-    } unmount{where};
+        QString back;
+        ~Unmount()
+        {
+            QDir::setCurrent(back);
+            ::umount2(where.constData(), MNT_DETACH);
+        }
+    } unmount{where, m_folder->path()};
 
     QVERIFY(QDir::setCurrent(mountPoint.path()));
     // Fill it up, then make room for nothing.
@@ -1571,7 +1586,6 @@ void TestDataFiles::firstRunOnAFullDisk()
     EnsureDataFiles(messages, limit, text);
     QCOMPARE(readBytes(kLimit), QByteArray("32766"));
     QCOMPARE(readBytes(kButton), QByteArray("Bixel :) "));
-    QVERIFY(QDir::setCurrent(m_folder->path()));
 }
 
 // A data folder that may not be searched hides its files: start-up says
@@ -1597,7 +1611,7 @@ void TestDataFiles::unsearchableDataFolderIsReported()
             return "error was \"" + error + "\"";
         if (messages.toList() != QStringList{"before"})
             return "the list changed";
-        if (QDir("Data").entryList(QDir::Files) != QStringList{"sms.txt"})
+        if (dataEntries() != QStringList{"sms.txt"})
             return "files were made";
         return QString();
     };
@@ -1610,19 +1624,7 @@ void TestDataFiles::unsearchableDataFolderIsReported()
     const struct passwd *nobody = ::getpwnam("nobody");
     if (!nobody)
         QSKIP("no user \"nobody\"");
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    QCOMPARE(::chown(QFile::encodeName(dir.path()).constData(), nobody->pw_uid, nobody->pw_gid), 0);
-    const QByteArray where = QFile::encodeName(dir.path());
-    const uid_t uid = nobody->pw_uid;
-    const gid_t gid = nobody->pw_gid;
-    const QString report = runInChild([&]() -> QString {
-        if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)
-            return "could not become nobody";
-        if (::chdir(where.constData()) != 0)
-            return "chdir failed";
-        return check();
-    });
+    const QString report = runAs(*nobody, check);
     QVERIFY2(report.isEmpty(), qPrintable(report));
 }
 
