@@ -109,10 +109,8 @@ sleep 0.5
 framed() {
   local wid=$1 file=$2 x y w h l r t b
   read -r l r t b < <(xprop -id "$wid" -notype _NET_FRAME_EXTENTS | sed 's/.*= //; s/,/ /g')
-  x=$(xwininfo -id "$wid" | awk '/Absolute upper-left X/ { print $NF }')
-  y=$(xwininfo -id "$wid" | awk '/Absolute upper-left Y/ { print $NF }')
-  w=$(xwininfo -id "$wid" | awk '/Width:/ { print $NF }')
-  h=$(xwininfo -id "$wid" | awk '/Height:/ { print $NF }')
+  read -r x y w h < <(xwininfo -id "$wid" | awk '/Absolute upper-left X/ { x = $NF }
+    /Absolute upper-left Y/ { y = $NF } /Width:/ { w = $NF } /Height:/ { h = $NF } END { print x, y, w, h }')
   import -window root -crop "$((w + l + r))x$((h + t + b))+$((x - l))+$((y - t))" +repage "$out/$file"
   echo "$out/$file"
 }

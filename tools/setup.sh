@@ -53,8 +53,6 @@ pocitko_build() {
   local top=$1 build=$2 type=$3
   shift 3
   cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE="$type" "$@" >&2
-  local targets=()
-  local t
-  for t in ${POCITKO_BUILD_TARGETS:-}; do targets+=(--target "$t"); done
-  cmake --build "$build" --parallel "$(nproc)" "${targets[@]}" >&2
+  # shellcheck disable=SC2086 # the targets are words
+  cmake --build "$build" --parallel "$(nproc)" ${POCITKO_BUILD_TARGETS:+--target $POCITKO_BUILD_TARGETS} >&2
 }
