@@ -4,6 +4,7 @@
 // reads the pixels of the screen: the backgrounds stay the light ones the
 // black texts were designed against, and the texts stay black on them.
 
+#include "../common/files.h"
 #include "../common/xsession.h"
 
 #include <QDir>
@@ -146,10 +147,9 @@ QImage TestDarkTheme::mainWindowWithMessage()
     if (!m_x.type(QStringLiteral("Ahoj")) || !m_x.keys({QStringLiteral("Return"), QStringLiteral("End")}))
         return QImage();
     const QByteArray saved = QByteArrayLiteral("Ahoj\r\n");
-    if (!QTest::qWaitFor([&] {
-            QFile f(m_folder.filePath(QStringLiteral("Data/sms.txt")));
-            return f.open(QIODevice::ReadOnly) && f.readAll() == saved;
-        }, kWaitMs)) {
+    if (pollFor([&] { return readBytes(m_folder.filePath(QStringLiteral("Data/sms.txt"))); },
+                [&](const QByteArray &bytes) { return bytes == saved; })
+        != saved) {
         qWarning("the message was not saved");
         return QImage();
     }

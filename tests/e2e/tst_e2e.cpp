@@ -9,6 +9,7 @@
 // (tests/common/xsession.*); this file holds the scenarios and what they
 // know of the program's windows.
 
+#include "../common/files.h"
 #include "../common/xsession.h"
 
 #include <QCryptographicHash>
@@ -88,14 +89,6 @@ const QStringList kDataFiles = {QStringLiteral("sms.txt"), QStringLiteral("sms1.
 // A day long before any test run, in whole seconds.
 const QDateTime kOldTime = QDateTime(QDate(2001, 2, 3), QTime(4, 5, 6), Qt::UTC);
 
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArrayLiteral("<cannot read>");
-    return file.readAll();
-}
-
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
@@ -148,7 +141,7 @@ QStringList snapshot(const QString &root)
         if (info.isFile()) {
             // Small files as their bytes, so that a difference reads well;
             // large ones as their size and digest.
-            const QByteArray bytes = readAll(path);
+            const QByteArray bytes = readBytes(path);
             line += u' '
                 + QString::fromLatin1(bytes.size() <= 4096
                                           ? bytes.toPercentEncoding(" :()+-?")
@@ -212,12 +205,6 @@ QString lengthText(int length)
 {
     const QString number = QString::number(length);
     return kCaption + number + QStringLiteral(" | ") + kCaption + number + QStringLiteral(" | ") + number;
-}
-
-QStringList entries(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                                  QDir::Name);
 }
 
 } // namespace
@@ -465,7 +452,7 @@ QString TestEndToEnd::waitForLength(Wid window, int length) const
 
 QByteArray TestEndToEnd::waitForFile(const QString &path, const QByteArray &expected) const
 {
-    return pollFor([&] { return readAll(path); }, [&](const auto &bytes) { return bytes == expected; });
+    return pollFor([&] { return readBytes(path); }, [&](const auto &bytes) { return bytes == expected; });
 }
 
 // Waits while a file still holds the given bytes; gives the first other
@@ -473,7 +460,7 @@ QByteArray TestEndToEnd::waitForFile(const QString &path, const QByteArray &expe
 // new ones: never a mix, a cut line, an empty file or none at all.
 QByteArray TestEndToEnd::waitForChange(const QString &path, const QByteArray &from) const
 {
-    return pollFor([&] { return readAll(path); }, [&](const auto &bytes) { return bytes != from; });
+    return pollFor([&] { return readBytes(path); }, [&](const auto &bytes) { return bytes != from; });
 }
 
 // Waits until exactly `count` clipboard keepers run on this test's display;
@@ -526,10 +513,10 @@ void TestEndToEnd::saveFailsAndGoesOn(Wid window)
 // Data holds the three files as a first run writes them, and nothing else.
 void TestEndToEnd::checkFirstRunFiles()
 {
-    QCOMPARE(entries(folder() + QStringLiteral("/Data")), kDataFiles);
-    QCOMPARE(readAll(dataFile(QStringLiteral("sms.txt"))), QByteArray());
-    QCOMPARE(readAll(dataFile(QStringLiteral("sms1.txt"))), QByteArray("32766"));
-    QCOMPARE(readAll(dataFile(QStringLiteral("sms2.txt"))), QByteArray("Bixel :) "));
+    QCOMPARE(entriesOf(folder() + QStringLiteral("/Data")), kDataFiles);
+    QCOMPARE(readBytes(dataFile(QStringLiteral("sms.txt"))), QByteArray());
+    QCOMPARE(readBytes(dataFile(QStringLiteral("sms1.txt"))), QByteArray("32766"));
+    QCOMPARE(readBytes(dataFile(QStringLiteral("sms2.txt"))), QByteArray("Bixel :) "));
 }
 
 // --- the tests ----------------------------------------------------------------
@@ -603,7 +590,7 @@ void TestEndToEnd::firstRun()
     QVERIFY2(hints.out.contains("minimum size: " + size) && hints.out.contains("maximum size: " + size),
              hints.out.constData());
 
-    QCOMPARE(entries(folder()), QStringList{QStringLiteral("Data")});
+    QCOMPARE(entriesOf(folder()), QStringList{QStringLiteral("Data")});
     checkFirstRunFiles();
 }
 
@@ -856,7 +843,7 @@ void TestEndToEnd::saveAndCopy()
     // The same text once more is a second, equal line.
     QVERIFY(m_x.keys({QStringLiteral("Return")}));
     QCOMPARE(waitForFile(messages, kAhojLine + kAhojLine), kAhojLine + kAhojLine);
-    QCOMPARE(readAll(messages).size(), 16);
+    QCOMPARE(readBytes(messages).size(), 16);
     QCOMPARE(m_x.waitForClipboard(kAhoj), kAhoj);
     QCOMPARE(lengthShown(window), lengthText(6));
 
@@ -864,7 +851,7 @@ void TestEndToEnd::saveAndCopy()
     // message.
     QVERIFY(m_x.keys({QStringLiteral("x")}));
     QCOMPARE(waitForLength(window, 1), lengthText(1));
-    QCOMPARE(readAll(messages), kAhojLine + kAhojLine);
+    QCOMPARE(readBytes(messages), kAhojLine + kAhojLine);
 }
 
 void TestEndToEnd::deleteSelected_data()
@@ -932,9 +919,9 @@ void TestEndToEnd::deleteSelected()
     QCOMPARE(waitForLength(window, 1), lengthText(1));
     QCOMPARE(toString(m_x.windowsNamed(kConfirmName)), toString({}));
     QCOMPARE(m_x.focusedWindow(), window);
-    QCOMPARE(readAll(dataFile(QStringLiteral("sms.txt"))), remaining);
-    QCOMPARE(readAll(dataFile(QStringLiteral("sms1.txt"))), QByteArray("160"));
-    QCOMPARE(readAll(dataFile(QStringLiteral("sms2.txt"))), QByteArray("Ahoj "));
+    QCOMPARE(readBytes(dataFile(QStringLiteral("sms.txt"))), remaining);
+    QCOMPARE(readBytes(dataFile(QStringLiteral("sms1.txt"))), QByteArray("160"));
+    QCOMPARE(readBytes(dataFile(QStringLiteral("sms2.txt"))), QByteArray("Ahoj "));
 }
 
 void TestEndToEnd::limitFromMenu()
@@ -1070,7 +1057,7 @@ void TestEndToEnd::twoCopiesSaveInTurn()
     QVERIFY2(first, qPrintable(why));
     QProcess *firstCopy = m_x.programs().constLast();
     const QString messages = dataFile(QStringLiteral("sms.txt"));
-    QCOMPARE(readAll(messages), QByteArray());
+    QCOMPARE(readBytes(messages), QByteArray());
 
     QVERIFY(m_x.type(QStringLiteral("a1")));
     QCOMPARE(waitForLength(first, 2), lengthText(2));
@@ -1117,9 +1104,8 @@ void TestEndToEnd::twoCopiesSaveInTurn()
     QVERIFY(m_x.keys({QStringLiteral("Escape")}));
     QVERIFY2(endedWithZero(firstCopy, &why), qPrintable(QStringLiteral("first copy: ") + why));
 
-    QCOMPARE(readAll(messages), QByteArray("a1\r\nb1\r\na2\r\nb2\r\n"));
-    QCOMPARE(entries(folder() + QStringLiteral("/Data")),
-             kDataFiles);
+    QCOMPARE(readBytes(messages), QByteArray("a1\r\nb1\r\na2\r\nb2\r\n"));
+    QCOMPARE(entriesOf(folder() + QStringLiteral("/Data")), kDataFiles);
 }
 
 // A plain file where the data folder belongs: nothing can be created, the
@@ -1143,7 +1129,7 @@ void TestEndToEnd::dataIsPlainFile()
     QVERIFY(m_x.keys({QStringLiteral("Escape")}));
     QVERIFY2(endedWithZero(program, &why), qPrintable(why));
     QCOMPARE(snapshot(folder()), before);
-    QCOMPARE(readAll(folder() + QStringLiteral("/Data")), bytes);
+    QCOMPARE(readBytes(folder() + QStringLiteral("/Data")), bytes);
 }
 
 // The message file replaced by a folder behind the running program's back.
@@ -1166,11 +1152,10 @@ void TestEndToEnd::messageFileBecomesFolder()
     QVERIFY2(endedWithZero(program, &why), qPrintable(why));
 
     QVERIFY(QFileInfo(messages).isDir());
-    QCOMPARE(entries(messages), QStringList());
-    QCOMPARE(entries(folder() + QStringLiteral("/Data")),
-             kDataFiles);
-    QCOMPARE(readAll(dataFile(QStringLiteral("sms1.txt"))), QByteArray("160"));
-    QCOMPARE(readAll(dataFile(QStringLiteral("sms2.txt"))), QByteArray("Ahoj "));
+    QCOMPARE(entriesOf(messages), QStringList());
+    QCOMPARE(entriesOf(folder() + QStringLiteral("/Data")), kDataFiles);
+    QCOMPARE(readBytes(dataFile(QStringLiteral("sms1.txt"))), QByteArray("160"));
+    QCOMPARE(readBytes(dataFile(QStringLiteral("sms2.txt"))), QByteArray("Ahoj "));
 }
 
 // A working folder that the user may read but not write: root runs the
@@ -1223,14 +1208,14 @@ void TestEndToEnd::folderNotWritable()
     const Wid window = found.first();
     QCOMPARE(waitForLength(window, 0), lengthText(0));
     QVERIFY2(m_x.waitForFocus(window), "the main window never got the input focus");
-    const QByteArray status = readAll(QStringLiteral("/proc/%1/status").arg(program->processId()));
+    const QByteArray status = readBytes(QStringLiteral("/proc/%1/status").arg(program->processId()));
     static const QRegularExpression uids(QStringLiteral("^Uid:\\s+(\\d+)\\s+(\\d+)\\s"),
                                          QRegularExpression::MultilineOption);
     const QRegularExpressionMatch m = uids.match(QString::fromLatin1(status));
     QVERIFY2(m.hasMatch(), status.constData());
     QCOMPARE(m.captured(1).toUInt(), uint(uid));
     QCOMPARE(m.captured(2).toUInt(), uint(uid));
-    QCOMPARE(entries(folder()), QStringList());
+    QCOMPARE(entriesOf(folder()), QStringList());
 
     saveFailsAndGoesOn(window);
     if (QTest::currentTestFailed())
@@ -1781,7 +1766,7 @@ void TestEndToEnd::closeRequestOnDialogIsStorno()
         letters += QStringLiteral("abcdefghij");
     QVERIFY(m_x.type(letters));
     QCOMPARE(waitForLength(window, 170), lengthText(170));
-    QCOMPARE(readAll(dataFile(QStringLiteral("sms1.txt"))), QByteArray("32766"));
+    QCOMPARE(readBytes(dataFile(QStringLiteral("sms1.txt"))), QByteArray("32766"));
 }
 
 QTEST_GUILESS_MAIN(TestEndToEnd)
