@@ -99,7 +99,7 @@ bool TestLauncher::launch(const QProcessEnvironment &env, const QString &from)
 {
     const ToolRun run = m_x.tool(QStringLiteral("gio"), {QStringLiteral("launch"), QStringLiteral(DESKTOP_ENTRY)},
                                  env, from);
-    return run.finished && run.exitCode == 0;
+    return run.ok();
 }
 
 bool TestLauncher::waitAndEnd(const QProcessEnvironment &env)

@@ -776,7 +776,7 @@ void TestEndToEnd::secondCopy()
     QCOMPARE(toString(m_x.windowsNamed(kMainWindowName)), toString({firstWindow}));
 
     const ToolRun focus = m_x.tool(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QString::number(firstWindow)});
-    QVERIFY(focus.finished && focus.exitCode == 0);
+    QVERIFY(focus.ok());
     QVERIFY2(m_x.waitForFocus(firstWindow), "the first copy never got the input focus back");
     QVERIFY(m_x.keys({QStringLiteral("Escape")}));
     QVERIFY2(endedWithZero(first, &why), qPrintable(QStringLiteral("first copy: ") + why));
@@ -1082,7 +1082,7 @@ void TestEndToEnd::twoCopiesSaveInTurn()
     // left wholly selected gives way to the next one.
     auto saveIn = [&](Wid window, const QByteArray &old, const QByteArray &expected) {
         const ToolRun focus = m_x.tool(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QString::number(window)});
-        QVERIFY(focus.finished && focus.exitCode == 0);
+        QVERIFY(focus.ok());
         QVERIFY2(m_x.waitForFocus(window), "a copy never got the input focus back");
         QVERIFY(m_x.type(window == first ? QStringLiteral("a2") : QStringLiteral("b2")));
         QCOMPARE(waitForLength(window, 2), lengthText(2));
@@ -1099,7 +1099,7 @@ void TestEndToEnd::twoCopiesSaveInTurn()
     QVERIFY(m_x.keys({QStringLiteral("Escape")}));
     QVERIFY2(endedWithZero(secondCopy, &why), qPrintable(QStringLiteral("second copy: ") + why));
     const ToolRun focus = m_x.tool(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QString::number(first)});
-    QVERIFY(focus.finished && focus.exitCode == 0);
+    QVERIFY(focus.ok());
     QVERIFY2(m_x.waitForFocus(first), "the first copy never got the input focus back");
     QVERIFY(m_x.keys({QStringLiteral("Escape")}));
     QVERIFY2(endedWithZero(firstCopy, &why), qPrintable(QStringLiteral("first copy: ") + why));
@@ -1196,7 +1196,7 @@ void TestEndToEnd::folderNotWritable()
     // This X server takes local clients of any user.
     const ToolRun probe = m_x.tool(setpriv, asNobody.mid(1) + QStringList{QStringLiteral("xprop"), QStringLiteral("-root"),
                                                                      QStringLiteral("_XKB_RULES_NAMES")});
-    QVERIFY2(probe.finished && probe.exitCode == 0, "the user nobody cannot reach the X server");
+    QVERIFY2(probe.ok(), "the user nobody cannot reach the X server");
 
     QVERIFY(ageTree(folder()));
     const QStringList before = snapshot(folder());
@@ -1477,7 +1477,7 @@ void TestEndToEnd::pictureDoubleClicked()
                                 QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
                                 QStringLiteral("--delay"), QStringLiteral("40"), QStringLiteral("1"),
                                 QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});
-    QVERIFY(twice.finished && twice.exitCode == 0);
+    QVERIFY(twice.ok());
     QVERIFY(m_x.keys({QStringLiteral("Return")}));
     QCOMPARE(waitForFile(messages, "Bixel :) \r\n"), QByteArray("Bixel :) \r\n"));
 
@@ -1506,7 +1506,7 @@ void TestEndToEnd::listSelectsWithTheLeftButtonOnly()
                                  QStringList{QStringLiteral("mousemove"), QString::number(second.x()),
                                              QString::number(second.y())}
                                      + how + QStringList{QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});
-        return run.finished && run.exitCode == 0;
+        return run.ok();
     };
 
     QVERIFY(clickWith({QStringLiteral("click"), QStringLiteral("3")}));
@@ -1668,7 +1668,7 @@ void TestEndToEnd::modalWindowNeverLost()
 
     const Wid target = minimiseDialog ? dialog : window;
     const ToolRun minimise = m_x.tool(QStringLiteral("xdotool"), {QStringLiteral("windowminimize"), QString::number(target)});
-    QVERIFY(minimise.finished && minimise.exitCode == 0);
+    QVERIFY(minimise.ok());
     QVERIFY2(m_x.waitForWindowManager(target), "the window manager does not answer");
     // Both down, or neither (where the window manager refuses).
     auto states = [&] { return m_x.windowState(window) + u'/' + m_x.windowState(dialog); };
@@ -1717,7 +1717,7 @@ void TestEndToEnd::maximiseChangesNothing()
     const QRect before = m_x.geometry(window);
     const ToolRun run = m_x.tool(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-r"),
                                                         QString::number(window), QStringLiteral("-b"), request});
-    QVERIFY(run.finished && run.exitCode == 0);
+    QVERIFY(run.ok());
     QVERIFY2(m_x.waitForWindowManager(window), "the window manager does not answer");
     auto shown = [&] {
         const QString state = m_x.property(window, QStringLiteral("_NET_WM_STATE"));
@@ -1756,7 +1756,7 @@ void TestEndToEnd::closeRequestOnDialogIsStorno()
     QVERIFY(m_x.click(m_x.geometry(dialog).topLeft() + kLimit160));
     const ToolRun close = m_x.tool(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-c"),
                                                           QString::number(dialog)});
-    QVERIFY(close.finished && close.exitCode == 0);
+    QVERIFY(close.ok());
     dialogs = m_x.waitForWindows(kLimitDialogName, 0);
     QVERIFY2(dialogs.isEmpty(), qPrintable(QStringLiteral("limit dialogs still seen: ") + toString(dialogs)));
     QVERIFY2(m_x.waitForFocus(window), "the main window never got the input focus back");
