@@ -528,14 +528,14 @@ QRect XSession::outerGeometry(Wid window) const
 
 QString XSession::centringError(Wid window) const
 {
-    const QRect g = outerGeometry(window);
+    const QMargins frame = frameExtents(window);
+    const QRect g = geometry(window).marginsAdded(frame);
     const int slack = underWindowManager() ? 4 : 1; // in doubled pixels
     if (qAbs(2 * g.x() + g.width() - kScreenWidth) <= slack && qAbs(2 * g.y() + g.height() - kScreenHeight) <= slack)
         return QString();
     return QStringLiteral("window with its frame at %1, %2, %3 x %4 (frame %5, %6, %7, %8) on a screen of %9 x %10")
         .arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height())
-        .arg(frameExtents(window).left()).arg(frameExtents(window).top())
-        .arg(frameExtents(window).right()).arg(frameExtents(window).bottom())
+        .arg(frame.left()).arg(frame.top()).arg(frame.right()).arg(frame.bottom())
         .arg(kScreenWidth).arg(kScreenHeight);
 }
 

@@ -1614,9 +1614,9 @@ void TestEndToEnd::dialogPlacesAndHints()
                  qPrintable(actions));
         // One entry in the task bar for the program, the main window's.
         QCOMPARE(toString(m_x.taskbarEntries(pid)), toString({window}));
-        qInfo("%s: frame %d, %d, %d, %d; allowed: %s", qPrintable(name), m_x.frameExtents(dialog).left(),
-              m_x.frameExtents(dialog).top(), m_x.frameExtents(dialog).right(), m_x.frameExtents(dialog).bottom(),
-              qPrintable(actions));
+        const QMargins frame = m_x.frameExtents(dialog);
+        qInfo("%s: frame %d, %d, %d, %d; allowed: %s", qPrintable(name), frame.left(), frame.top(), frame.right(),
+              frame.bottom(), qPrintable(actions));
     }
     // The length still shows in the task bar, on the main window.
     QCOMPARE(lengthShown(window), lengthText(way.menuX == 0 ? 4 : 0));
