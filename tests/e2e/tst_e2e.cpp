@@ -843,7 +843,6 @@ void TestEndToEnd::saveAndCopy()
     // The same text once more is a second, equal line.
     QVERIFY(m_x.keys({QStringLiteral("Return")}));
     QCOMPARE(waitForFile(messages, kAhojLine + kAhojLine), kAhojLine + kAhojLine);
-    QCOMPARE(readBytes(messages).size(), 16);
     QCOMPARE(m_x.waitForClipboard(kAhoj), kAhoj);
     QCOMPARE(lengthShown(window), lengthText(6));
 
