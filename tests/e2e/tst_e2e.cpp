@@ -53,6 +53,7 @@ const QString kMainWindowName = QStringLiteral("^Počítko 7\\.1w \\(SMS\\)");
 const QString kErrorBoxName = QStringLiteral("^Počítko$");
 const QString kConfirmName = QStringLiteral("^Vymazať\\?$");
 const QString kLimitDialogName = QStringLiteral("^Obmedzenie$");
+const QString kButtonTextDialogName = QStringLiteral("^Tlačítko$");
 // An error box while the program runs bears the title of that moment: the
 // length of the message, "1" after one letter.
 const QString kErrorBoxAfterOneLetter = QStringLiteral("^1$");
@@ -968,10 +969,7 @@ void TestEndToEnd::limitFromMenu()
 
     // The limit holds at once. The BackSpace after the letters shows that
     // all of them were handled, the ten refused too.
-    QString letters;
-    for (int i = 0; i < 17; ++i)
-        letters += QStringLiteral("abcdefghij");
-    QVERIFY(m_x.type(letters));
+    QVERIFY(m_x.type(QStringLiteral("abcdefghij").repeated(17)));
     QCOMPARE(waitForLength(window, 160), lengthText(160));
     QVERIFY(m_x.keys({QStringLiteral("BackSpace")}));
     QCOMPARE(waitForLength(window, 159), lengthText(159));
@@ -1450,7 +1448,7 @@ void TestEndToEnd::buttonTextTypedOverTheShownText()
     QString why;
     const Wid window = openMainWindow(&why);
     QVERIFY2(window, qPrintable(why));
-    const Wid dialog = openSettingsDialog(window, 1, QStringLiteral("^Tla\u010D\u00EDtko$"), &why);
+    const Wid dialog = openSettingsDialog(window, 1, kButtonTextDialogName, &why);
     QVERIFY2(dialog, qPrintable(why));
     QVERIFY(m_x.type(QStringLiteral("Hi")));
     QVERIFY(m_x.keys({QStringLiteral("Return")}));
@@ -1542,9 +1540,9 @@ void TestEndToEnd::dialogPlacesAndHints_data()
     QTest::addColumn<QSize>("size");
     QTest::addColumn<DialogWay>("way");
 
-    QTest::newRow("Obmedzenie") << QStringLiteral("^Obmedzenie$") << QSize(214, 104)
+    QTest::newRow("Obmedzenie") << kLimitDialogName << QSize(214, 104)
                                 << DialogWay{kSettingsMenuX, 1, QPoint()};
-    QTest::newRow("Tlačítko") << QStringLiteral("^Tlačítko$") << QSize(168, 50)
+    QTest::newRow("Tlačítko") << kButtonTextDialogName << QSize(168, 50)
                               << DialogWay{kSettingsMenuX, 2, QPoint()};
     QTest::newRow("O mne.") << QStringLiteral("^O mne\\.$") << QSize(227, 194)
                             << DialogWay{kAboutMenuX, 1, QPoint(110, 172)};
@@ -1760,10 +1758,7 @@ void TestEndToEnd::closeRequestOnDialogIsStorno()
     QVERIFY2(dialogs.isEmpty(), qPrintable(QStringLiteral("limit dialogs still seen: ") + toString(dialogs)));
     QVERIFY2(m_x.waitForFocus(window), "the main window never got the input focus back");
     // No limit of 160: the field takes a 161st letter.
-    QString letters;
-    for (int i = 0; i < 17; ++i)
-        letters += QStringLiteral("abcdefghij");
-    QVERIFY(m_x.type(letters));
+    QVERIFY(m_x.type(QStringLiteral("abcdefghij").repeated(17)));
     QCOMPARE(waitForLength(window, 170), lengthText(170));
     QCOMPARE(readBytes(dataFile(QStringLiteral("sms1.txt"))), QByteArray("32766"));
 }
