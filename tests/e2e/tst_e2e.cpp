@@ -524,17 +524,11 @@ void TestEndToEnd::checkFirstRunFiles()
 
 void TestEndToEnd::firstRun()
 {
-    QProcess *program = startProgram(folder());
-    QVERIFY2(program, "the program did not start");
-
-    const WidList found = m_x.waitForWindows(kMainWindowName, 1);
-    QVERIFY2(found.size() == 1, qPrintable(QStringLiteral("main windows seen: ") + toString(found)));
-    const Wid window = found.first();
-
-    QCOMPARE(m_x.waitForProperty(window, QStringLiteral("_NET_WM_NAME"), kCaption + u'0'), kCaption + u'0');
-    QCOMPARE(m_x.property(window, QStringLiteral("WM_NAME")), kCaption + u'0');
-    QCOMPARE(m_x.property(window, QStringLiteral("_NET_WM_ICON_NAME")), QStringLiteral("0"));
-    QVERIFY2(m_x.waitForFocus(window), "the main window never got the input focus");
+    // The caption and the icon name show the length 0, and the window has
+    // the focus.
+    QString why;
+    const Wid window = openMainWindow(&why);
+    QVERIFY2(window, qPrintable(why));
 
     // The X window is the client area and the menu bar above it; a window
     // manager's frame lies around it. Centred with the frame.
@@ -624,16 +618,11 @@ void TestEndToEnd::exitWritesNothing()
     QVERIFY(seedData(folder(), {messages, limit, buttonText}, Times::Aged));
     const QStringList before = snapshot(folder());
 
-    QProcess *program = startProgram(folder());
-    QVERIFY2(program, "the program did not start");
-    const WidList found = m_x.waitForWindows(kMainWindowName, 1);
-    QVERIFY2(found.size() == 1, qPrintable(QStringLiteral("main windows seen: ") + toString(found)));
-    const Wid window = found.first();
-    QCOMPARE(m_x.waitForProperty(window, QStringLiteral("_NET_WM_NAME"), kCaption + u'0'), kCaption + u'0');
-    QVERIFY2(m_x.waitForFocus(window), "the main window never got the input focus");
+    QString why;
+    QVERIFY2(openMainWindow(&why), qPrintable(why));
+    QProcess *program = m_x.programs().constLast();
 
     QVERIFY(m_x.keys(exitKeys));
-    QString why;
     QVERIFY2(endedWithZero(program, &why), qPrintable(why));
     QCOMPARE(snapshot(folder()), before);
 }
@@ -717,13 +706,9 @@ void TestEndToEnd::menuShortcutsDoNothing()
 {
     QFETCH(QStringList, shortcuts);
 
-    QProcess *program = startProgram(folder());
-    QVERIFY2(program, "the program did not start");
-    const WidList found = m_x.waitForWindows(kMainWindowName, 1);
-    QVERIFY2(found.size() == 1, qPrintable(QStringLiteral("main windows seen: ") + toString(found)));
-    const Wid window = found.first();
-    QCOMPARE(m_x.waitForProperty(window, QStringLiteral("_NET_WM_NAME"), kCaption + u'0'), kCaption + u'0');
-    QVERIFY2(m_x.waitForFocus(window), "the main window never got the input focus");
+    QString why;
+    const Wid window = openMainWindow(&why);
+    QVERIFY2(window, qPrintable(why));
     const WidList shown = m_x.viewableWindows();
     QVERIFY2(shown.contains(window), qPrintable(toString(shown)));
 
