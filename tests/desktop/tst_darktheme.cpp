@@ -112,11 +112,8 @@ void TestDarkTheme::qtTurnsDark()
     QVERIFY(m_x.startProgram(QStringLiteral(BARE_WINDOW), {}, m_folder.path(), darkTheme(m_x.environment())));
     const Wid window = m_x.waitForWindow(QStringLiteral("^barewindow$"), QStringLiteral("--class"));
     QVERIFY2(window, "the bare window did not show");
-    QColor face;
-    (void)QTest::qWaitFor([&] {
-        face = commonest(m_x.grab(m_x.geometry(window)));
-        return face.isValid() && face.lightness() < 100;
-    }, kWaitMs);
+    const QColor face = pollFor([&] { return commonest(m_x.grab(m_x.geometry(window))); },
+                                [](const QColor &c) { return c.isValid() && c.lightness() < 100; });
     QVERIFY2(face.lightness() < 100, qPrintable(QStringLiteral("the bare window is %1, not dark").arg(name(face))));
 }
 
@@ -159,12 +156,9 @@ QImage TestDarkTheme::mainWindowWithMessage()
     const QRect client(g.x(), g.bottom() + 1 - kClientHeight, g.width(), kClientHeight);
     // The list draws its new item, and the field drops its selection, in
     // the next paint: grab until the list shows the item's text.
-    QImage shot;
-    (void)QTest::qWaitFor([&] {
-        shot = m_x.grab(client);
+    return pollFor([&] { return m_x.grab(client); }, [](const QImage &shot) {
         return !shot.isNull() && blackPixels(shot.copy(2, 66, 80, 14)) > 0 && blackPixels(shot.copy(2, 3, 80, 15)) > 0;
-    }, kWaitMs);
-    return shot;
+    });
 }
 
 void TestDarkTheme::mainWindowStaysLight_data()
@@ -213,11 +207,8 @@ void TestDarkTheme::limitDialogStaysLight()
     const QRect field(66, 72, 69, 17);      // inside the field, "350" at its left
     const QRect choices(34, 24, 100, 17);   // "160 znakov"
     const QRect face(152, 85, 57, 15);      // below "Storno"
-    QImage shot;
-    (void)QTest::qWaitFor([&] {
-        shot = m_x.grab(g);
-        return !shot.isNull() && blackPixels(shot.copy(field)) > 0;
-    }, kWaitMs);
+    const QImage shot = pollFor([&] { return m_x.grab(g); },
+                                [&](const QImage &image) { return !image.isNull() && blackPixels(image.copy(field)) > 0; });
     QVERIFY(!shot.isNull());
     QCOMPARE(name(commonest(shot.copy(field))), name(kWhite));
     QVERIFY2(blackPixels(shot.copy(field)) >= 4, "no black text in the field");
@@ -240,12 +231,9 @@ void TestDarkTheme::aboutDialogKeepsItsBlack()
     const Wid dialog = m_x.waitForWindow(QStringLiteral("^O programe\\.$"));
     QVERIFY2(dialog, "the about-program dialog did not open");
     const QRect g = m_x.geometry(dialog);
-    QImage shot;
     const QRect panel(82, 162, 69, 21); // inside "O.K."
-    (void)QTest::qWaitFor([&] {
-        shot = m_x.grab(g);
-        return !shot.isNull() && commonest(shot.copy(panel)) == kOrange;
-    }, kWaitMs);
+    const QImage shot = pollFor([&] { return m_x.grab(g); },
+                                [&](const QImage &image) { return !image.isNull() && commonest(image.copy(panel)) == kOrange; });
     QVERIFY(!shot.isNull());
     QCOMPARE(name(commonest(shot)), name(kBlack));
     QCOMPARE(name(commonest(shot.copy(panel))), name(kOrange));

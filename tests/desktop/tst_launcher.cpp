@@ -80,7 +80,7 @@ void TestLauncher::cleanup()
         if (pid > 1)
             ::kill(pid, SIGTERM);
     }
-    (void)QTest::qWaitFor([&] { return m_x.windowsNamed(QStringLiteral("^Počítko")).isEmpty(); }, kWaitMs);
+    (void)m_x.waitForWindows(QStringLiteral("^Počítko"), 0);
     m_root.reset();
 }
 
@@ -113,7 +113,7 @@ bool TestLauncher::waitAndEnd(const QProcessEnvironment &env)
     if (pid <= 1)
         return false;
     ::kill(pid, SIGTERM);
-    return QTest::qWaitFor([&] { return m_x.windowsNamed(kMainWindow).isEmpty(); }, kWaitMs);
+    return m_x.waitForWindows(kMainWindow, 0).isEmpty();
 }
 
 void TestLauncher::fromTheMenu_data()

@@ -358,15 +358,16 @@ Wid TestEndToEnd::openMenuPopup(Wid mainWindow, int menuX) const
     const WidList before = m_x.viewableWindows(true);
     if (!m_x.click(QPoint(g.x() + menuX, g.y() + menuBarHeight / 2)))
         return 0;
-    Wid popup = 0;
-    (void)QTest::qWaitFor([&] {
-        for (Wid id : m_x.viewableWindows(true)) {
-            if (!before.contains(id))
-                popup = id;
-        }
-        return popup != 0;
-    }, kWaitMs);
-    return popup;
+    return pollFor(
+        [&] {
+            Wid popup = 0;
+            for (Wid id : m_x.viewableWindows(true)) {
+                if (!before.contains(id))
+                    popup = id;
+            }
+            return popup;
+        },
+        [](Wid popup) { return popup != 0; });
 }
 
 // Opens that menu and picks its item number `item` (from 1) with the
@@ -719,12 +720,9 @@ void TestEndToEnd::menuShortcutsDoNothing()
     // shortcuts has arrived, the shortcuts have been handled too. A menu
     // opened by one of them would have taken the letter.
     QVERIFY(m_x.keys(shortcuts + QStringList{QStringLiteral("c")}));
-    QString caption;
-    const bool changed = QTest::qWaitFor([&] {
-        caption = m_x.property(window, QStringLiteral("_NET_WM_NAME"));
-        return caption != kCaption + u'2';
-    }, kWaitMs);
-    QVERIFY2(changed, qPrintable(QStringLiteral("the letter after the shortcuts never reached the field; windows now: ")
+    const QString caption = pollFor([&] { return m_x.property(window, QStringLiteral("_NET_WM_NAME")); },
+                                    [&](const QString &now) { return now != kCaption + u'2'; });
+    QVERIFY2(caption != kCaption + u'2', qPrintable(QStringLiteral("the letter after the shortcuts never reached the field; windows now: ")
                                  + toString(m_x.viewableWindows())));
     QCOMPARE(caption, kCaption + u'3');
     QCOMPARE(m_x.property(window, QStringLiteral("_NET_WM_ICON_NAME")), QStringLiteral("3"));
