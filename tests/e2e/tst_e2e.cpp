@@ -267,6 +267,7 @@ private:
     Wid openMenuPopup(Wid mainWindow, int menuX) const;
     bool openMenu(Wid mainWindow, int menuX, int item) const;
     Wid waitForDialog(const QString &name, QString *why) const;
+    bool waitForDialogGone(const QString &name, Wid mainWindow, QString *why) const;
     // Why the checks under a window manager cannot run here; empty when
     // they can.
     QString windowManagerMissing() const;
@@ -389,7 +390,8 @@ Wid TestEndToEnd::waitForDialog(const QString &name, QString *why) const
 {
     const WidList dialogs = m_x.waitForWindows(name, 1);
     if (dialogs.size() != 1) {
-        *why = QStringLiteral("dialogs seen: ") + toString(dialogs);
+        *why = QStringLiteral("dialogs seen: ") + toString(dialogs) + QStringLiteral("; windows now: ")
+            + toString(m_x.viewableWindows());
         return 0;
     }
     if (!m_x.waitForFocus(dialogs.first())) {
@@ -397,6 +399,22 @@ Wid TestEndToEnd::waitForDialog(const QString &name, QString *why) const
         return 0;
     }
     return dialogs.first();
+}
+
+// Waits until no dialog of that name is left and the main window has the
+// input focus back; false and the reason when that does not come.
+bool TestEndToEnd::waitForDialogGone(const QString &name, Wid mainWindow, QString *why) const
+{
+    const WidList dialogs = m_x.waitForWindows(name, 0);
+    if (!dialogs.isEmpty()) {
+        *why = QStringLiteral("dialogs still seen: ") + toString(dialogs);
+        return false;
+    }
+    if (!m_x.waitForFocus(mainWindow)) {
+        *why = QStringLiteral("the main window never got the input focus back");
+        return false;
+    }
+    return true;
 }
 
 // The screen position of the main window's client area, which begins below
@@ -491,7 +509,7 @@ void TestEndToEnd::saveFailsAndGoesOn(Wid window)
     QVERIFY(m_x.type(QStringLiteral("x")));
     QCOMPARE(waitForLength(window, 1), lengthText(1));
     QVERIFY(m_x.keys({QStringLiteral("Return")}));
-    WidList boxes = m_x.waitForWindows(kErrorBoxAfterOneLetter, 1);
+    const WidList boxes = m_x.waitForWindows(kErrorBoxAfterOneLetter, 1);
     QVERIFY2(boxes.size() == 1, qPrintable(QStringLiteral("error boxes seen: ") + toString(boxes)
                                            + QStringLiteral("; windows now: ") + toString(m_x.viewableWindows())));
     const Wid box = boxes.first();
@@ -502,9 +520,8 @@ void TestEndToEnd::saveFailsAndGoesOn(Wid window)
 
     QVERIFY2(m_x.waitForFocus(box), "the error box never got the input focus");
     QVERIFY(m_x.keys({QStringLiteral("Return")}));
-    boxes = m_x.waitForWindows(kErrorBoxAfterOneLetter, 0);
-    QVERIFY2(boxes.isEmpty(), qPrintable(QStringLiteral("error boxes still seen: ") + toString(boxes)));
-    QVERIFY2(m_x.waitForFocus(window), "the main window never got the input focus back");
+    QString why;
+    QVERIFY2(waitForDialogGone(kErrorBoxAfterOneLetter, window, &why), qPrintable(why));
     if (!QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty())
         QCOMPARE(m_x.clipboardText(), QStringLiteral("<no text on the clipboard>"));
     QVERIFY(m_x.type(QStringLiteral("y")));
@@ -870,28 +887,20 @@ void TestEndToEnd::deleteSelected()
     // Escape answers no: nothing is written.
     QVERIFY(m_x.click(item));
     QVERIFY(m_x.click(origin + kDeleteButton));
-    WidList confirm = m_x.waitForWindows(kConfirmName, 1);
-    QVERIFY2(confirm.size() == 1, qPrintable(QStringLiteral("confirmations seen: ") + toString(confirm)));
-    QVERIFY2(m_x.waitForFocus(confirm.first()), "the confirmation never got the input focus");
+    QVERIFY2(waitForDialog(kConfirmName, &why), qPrintable(why));
     QVERIFY(m_x.keys({QStringLiteral("Escape")}));
-    confirm = m_x.waitForWindows(kConfirmName, 0);
-    QVERIFY2(confirm.isEmpty(), qPrintable(QStringLiteral("confirmations still seen: ") + toString(confirm)));
-    QVERIFY2(m_x.waitForFocus(window), "the main window never got the input focus back");
+    QVERIFY2(waitForDialogGone(kConfirmName, window, &why), qPrintable(why));
     QCOMPARE(snapshot(folder()), before);
 
     // The item is still selected and the command still armed. Once the
     // question is up again, the first command has surely ended; the focus
     // stayed on "Áno", so Return answers yes.
     QVERIFY(m_x.click(origin + kDeleteButton));
-    confirm = m_x.waitForWindows(kConfirmName, 1);
-    QVERIFY2(confirm.size() == 1, qPrintable(QStringLiteral("confirmations seen: ") + toString(confirm)));
+    QVERIFY2(waitForDialog(kConfirmName, &why), qPrintable(why));
     QCOMPARE(snapshot(folder()), before);
-    QVERIFY2(m_x.waitForFocus(confirm.first()), "the confirmation never got the input focus");
     QVERIFY(m_x.keys({QStringLiteral("Return")}));
     QCOMPARE(waitForFile(dataFile(QStringLiteral("sms.txt")), remaining), remaining);
-    confirm = m_x.waitForWindows(kConfirmName, 0);
-    QVERIFY2(confirm.isEmpty(), qPrintable(QStringLiteral("confirmations still seen: ") + toString(confirm)));
-    QVERIFY2(m_x.waitForFocus(window), "the main window never got the input focus back");
+    QVERIFY2(waitForDialogGone(kConfirmName, window, &why), qPrintable(why));
 
     // The main window takes input again. No item is selected any more, so a
     // click on the delete button asks nothing: the letter after it reaches
@@ -936,19 +945,16 @@ void TestEndToEnd::limitFromMenu()
 
     // Its first item of two is "Obmedzenie".
     QVERIFY(m_x.click(QPoint(p.x() + p.width() / 2, p.y() + p.height() / 4)));
-    WidList dialogs = m_x.waitForWindows(kLimitDialogName, 1);
-    QVERIFY2(dialogs.size() == 1, qPrintable(QStringLiteral("limit dialogs seen: ") + toString(dialogs)
-                                             + QStringLiteral("; windows now: ") + toString(m_x.viewableWindows())));
+    const Wid dialog = waitForDialog(kLimitDialogName, &why);
+    QVERIFY2(dialog, qPrintable(why));
     QCOMPARE(toString(m_x.viewableWindows(true)), toString(popupsBefore));
-    const QRect d = m_x.geometry(dialogs.first());
+    const QRect d = m_x.geometry(dialog);
     QCOMPARE(d.size(), QSize(214, 104));
 
     QVERIFY(m_x.click(d.topLeft() + kLimit160));
     QVERIFY(m_x.click(d.topLeft() + kLimitOk));
     QCOMPARE(waitForFile(dataFile(QStringLiteral("sms1.txt")), "160"), QByteArray("160"));
-    dialogs = m_x.waitForWindows(kLimitDialogName, 0);
-    QVERIFY2(dialogs.isEmpty(), qPrintable(QStringLiteral("limit dialogs still seen: ") + toString(dialogs)));
-    QVERIFY2(m_x.waitForFocus(window), "the main window never got the input focus back");
+    QVERIFY2(waitForDialogGone(kLimitDialogName, window, &why), qPrintable(why));
 
     // The limit holds at once. The BackSpace after the letters shows that
     // all of them were handled, the ten refused too.
@@ -1437,7 +1443,7 @@ void TestEndToEnd::buttonTextTypedOverTheShownText()
     QVERIFY(m_x.keys({QStringLiteral("Return")}));
     const QString buttonText = dataFile(QStringLiteral("sms2.txt"));
     QCOMPARE(waitForFile(buttonText, "Hi"), QByteArray("Hi"));
-    QVERIFY2(m_x.waitForFocus(window), "the main window never got the input focus back");
+    QVERIFY2(waitForDialogGone(kButtonTextDialogName, window, &why), qPrintable(why));
     QVERIFY(m_x.click(clientOrigin(window) + kPicture));
     QCOMPARE(waitForLength(window, 2), lengthText(2));
 }
@@ -1501,9 +1507,7 @@ void TestEndToEnd::listSelectsWithTheLeftButtonOnly()
     QVERIFY(clickWith({QStringLiteral("keydown"), QStringLiteral("ctrl"), QStringLiteral("click"),
                        QStringLiteral("1"), QStringLiteral("keyup"), QStringLiteral("ctrl")}));
     QVERIFY(m_x.click(origin + kDeleteButton));
-    const WidList confirm = m_x.waitForWindows(kConfirmName, 1);
-    QVERIFY2(confirm.size() == 1, qPrintable(QStringLiteral("confirmations seen: ") + toString(confirm)));
-    QVERIFY2(m_x.waitForFocus(confirm.first()), "the confirmation never got the input focus");
+    QVERIFY2(waitForDialog(kConfirmName, &why), qPrintable(why));
     QVERIFY(m_x.keys({QStringLiteral("Return")}));
     QCOMPARE(waitForFile(messages, "Prv\xe1\r\n"), QByteArray("Prv\xe1\r\n"));
 }
@@ -1565,11 +1569,8 @@ void TestEndToEnd::dialogPlacesAndHints()
     };
 
     QVERIFY(open());
-    WidList dialogs = m_x.waitForWindows(name, 1);
-    QVERIFY2(dialogs.size() == 1, qPrintable(QStringLiteral("dialogs seen: ") + toString(dialogs)
-                                             + QStringLiteral("; windows now: ") + toString(m_x.viewableWindows())));
-    const Wid dialog = dialogs.first();
-    QVERIFY2(m_x.waitForFocus(dialog), "the dialog never got the input focus");
+    const Wid dialog = waitForDialog(name, &why);
+    QVERIFY2(dialog, qPrintable(why));
     const QRect first = m_x.geometry(dialog);
     QCOMPARE(first.size(), size);
     const QString centring = m_x.centringError(dialog);
@@ -1608,17 +1609,14 @@ void TestEndToEnd::dialogPlacesAndHints()
                                 [&](const QRect &g) { return g.topLeft() == first.topLeft() + by; });
     QCOMPARE(moved.topLeft(), first.topLeft() + by);
     QVERIFY(close(dialog));
-    dialogs = m_x.waitForWindows(name, 0);
-    QVERIFY2(dialogs.isEmpty(), qPrintable(QStringLiteral("dialogs still seen: ") + toString(dialogs)));
-    QVERIFY2(m_x.waitForFocus(window), "the main window never got the input focus back");
+    QVERIFY2(waitForDialogGone(name, window, &why), qPrintable(why));
     QVERIFY(open());
-    dialogs = m_x.waitForWindows(name, 1);
-    QVERIFY2(dialogs == WidList{dialog}, qPrintable(QStringLiteral("dialogs seen: ") + toString(dialogs)));
-    QVERIFY2(m_x.waitForFocus(dialog), "the dialog never got the input focus again");
+    const Wid again = waitForDialog(name, &why);
+    QVERIFY2(again, qPrintable(QStringLiteral("opened again: ") + why));
+    QCOMPARE(again, dialog);
     QCOMPARE(m_x.geometry(dialog), moved);
     QVERIFY(close(dialog));
-    QVERIFY2(m_x.waitForWindows(name, 0).isEmpty(), "the dialog did not close");
-    QVERIFY2(m_x.waitForFocus(window), "the main window never got the input focus back");
+    QVERIFY2(waitForDialogGone(name, window, &why), qPrintable(why));
 }
 
 void TestEndToEnd::modalWindowNeverLost_data()
@@ -1644,7 +1642,6 @@ void TestEndToEnd::modalWindowNeverLost()
     QVERIFY2(window, qPrintable(why));
     const Wid dialog = openLimitDialog(window, &why);
     QVERIFY2(dialog, qPrintable(why));
-    WidList dialogs;
 
     const Wid target = minimiseDialog ? dialog : window;
     const ToolRun minimise = m_x.tool(QStringLiteral("xdotool"), {QStringLiteral("windowminimize"), QString::number(target)});
@@ -1668,9 +1665,7 @@ void TestEndToEnd::modalWindowNeverLost()
     const WidList stacking = m_x.clientList(QStringLiteral("_NET_CLIENT_LIST_STACKING"));
     QVERIFY2(stacking.indexOf(dialog) > stacking.indexOf(window), qPrintable(toString(stacking)));
     QVERIFY(m_x.keys({QStringLiteral("Escape")}));
-    dialogs = m_x.waitForWindows(kLimitDialogName, 0);
-    QVERIFY2(dialogs.isEmpty(), qPrintable(QStringLiteral("limit dialogs still seen: ") + toString(dialogs)));
-    QVERIFY2(m_x.waitForFocus(window), "the main window never got the input focus back");
+    QVERIFY2(waitForDialogGone(kLimitDialogName, window, &why), qPrintable(why));
     QVERIFY(m_x.type(QStringLiteral("x")));
     QCOMPARE(waitForLength(window, 1), lengthText(1));
 }
@@ -1728,7 +1723,6 @@ void TestEndToEnd::closeRequestOnDialogIsStorno()
     QVERIFY2(window, qPrintable(why));
     const Wid dialog = openLimitDialog(window, &why);
     QVERIFY2(dialog, qPrintable(why));
-    WidList dialogs;
     if (!m_x.property(dialog, QStringLiteral("_NET_WM_ALLOWED_ACTIONS")).contains(QLatin1String("_NET_WM_ACTION_CLOSE")))
         QSKIP("this window manager offers no close to a dialog without a close box, as designed");
 
@@ -1737,9 +1731,7 @@ void TestEndToEnd::closeRequestOnDialogIsStorno()
     const ToolRun close = m_x.tool(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-c"),
                                                           QString::number(dialog)});
     QVERIFY(close.ok());
-    dialogs = m_x.waitForWindows(kLimitDialogName, 0);
-    QVERIFY2(dialogs.isEmpty(), qPrintable(QStringLiteral("limit dialogs still seen: ") + toString(dialogs)));
-    QVERIFY2(m_x.waitForFocus(window), "the main window never got the input focus back");
+    QVERIFY2(waitForDialogGone(kLimitDialogName, window, &why), qPrintable(why));
     // No limit of 160: the field takes a 161st letter.
     QVERIFY(m_x.type(QStringLiteral("abcdefghij").repeated(17)));
     QCOMPARE(waitForLength(window, 170), lengthText(170));
