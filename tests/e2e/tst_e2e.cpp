@@ -926,18 +926,9 @@ void TestEndToEnd::limitFromMenu()
 
     // "Nastavenie" is the first item of the menu bar; its menu opens below it.
     const WidList popupsBefore = m_x.viewableWindows(true);
-    QVERIFY(m_x.click(QPoint(g.x() + 30, g.y() + menuBarHeight / 2)));
-    WidList popups;
-    QVERIFY2(QTest::qWaitFor([&] {
-                 popups = m_x.viewableWindows(true);
-                 return popups.size() == popupsBefore.size() + 1;
-             }, kWaitMs),
-             qPrintable(QStringLiteral("menus seen: ") + toString(popups)));
-    Wid popup = 0;
-    for (Wid id : std::as_const(popups)) {
-        if (!popupsBefore.contains(id))
-            popup = id;
-    }
+    const Wid popup = openMenuPopup(window, kSettingsMenuX);
+    QVERIFY2(popup, "the menu did not open");
+    QCOMPARE(m_x.viewableWindows(true).size(), popupsBefore.size() + 1);
     const QRect p = m_x.geometry(popup);
     QVERIFY2(qAbs(p.y() - (g.y() + menuBarHeight)) <= 3 && p.x() >= g.x() && p.x() < g.x() + 40,
              qPrintable(QStringLiteral("menu at %1, %2 for a window at %3, %4")
