@@ -13,6 +13,8 @@
 #include <QHash>
 #include <QLibraryInfo>
 
+#include <optional>
+
 using namespace xtest;
 
 namespace {
@@ -93,6 +95,9 @@ private:
 
     XSession m_x;
     QTemporaryDir m_folder;
+    // The picture that every row of mainWindowStaysLight reads, taken at
+    // the first row (a null image when it could not be taken).
+    std::optional<QImage> m_mainWindowShot;
 };
 
 void TestDarkTheme::initTestCase()
@@ -183,7 +188,9 @@ void TestDarkTheme::mainWindowStaysLight()
     QFETCH(QColor, background);
     QFETCH(bool, blackText);
 
-    const QImage shot = mainWindowWithMessage();
+    if (!m_mainWindowShot)
+        m_mainWindowShot = mainWindowWithMessage();
+    const QImage &shot = *m_mainWindowShot;
     QVERIFY2(!shot.isNull(), "no picture of the main window");
     const QImage part = shot.copy(area);
     QCOMPARE(name(commonest(part)), name(background));
