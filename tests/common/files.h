@@ -69,11 +69,16 @@ inline void writeData(const QString &name, const QByteArray &data)
     writeBytes(QStringLiteral("Data/") + name, data);
 }
 
+// The names in the folder, hidden ones too, sorted.
+inline QStringList entriesOf(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
 // The names in Data/, sorted.
 inline QStringList dataEntries()
 {
-    return QDir(QStringLiteral("Data"))
-        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    return entriesOf(QStringLiteral("Data"));
 }
 
 // The text a button-text buffer holds: up to its first zero, or all of it

@@ -110,7 +110,7 @@ bool XSession::start(QString *why)
     // The pointer rests in a corner, away from every tooltip.
     const ToolRun move = tool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("0"),
                                                           QStringLiteral("0")});
-    if (!move.finished || move.exitCode != 0) {
+    if (!move.ok()) {
         *why = QStringLiteral("xdotool cannot reach the X server");
         return false;
     }
@@ -132,7 +132,7 @@ bool XSession::addLetterKeys(QString *why) const
         if (file.open(QIODevice::ReadOnly))
             map = QString::fromLatin1(file.readAll());
     }
-    if (!dump.finished || dump.exitCode != 0 || !map.startsWith(QLatin1String("xkb_keymap"))) {
+    if (!dump.ok() || !map.startsWith(QLatin1String("xkb_keymap"))) {
         *why = QStringLiteral("xkbcomp cannot read the keyboard map");
         return false;
     }
@@ -172,7 +172,7 @@ bool XSession::addLetterKeys(QString *why) const
     }
     const ToolRun load = written ? tool(QStringLiteral("xkbcomp"), {path, m_display}) : ToolRun();
     QFile::remove(path);
-    if (!load.finished || load.exitCode != 0) {
+    if (!load.ok()) {
         *why = QStringLiteral("xkbcomp cannot load the keyboard map");
         return false;
     }
@@ -441,7 +441,7 @@ WidList XSession::viewableWindows(bool onlyOverrideRedirect) const
 QString XSession::property(Wid window, const QString &name) const
 {
     const ToolRun run = tool(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window), name});
-    if (!run.finished || run.exitCode != 0)
+    if (!run.ok())
         return QStringLiteral("<no window>");
     const QString out = QString::fromUtf8(run.out).trimmed();
     const qsizetype eq = out.indexOf(QLatin1String(" = "));
@@ -528,14 +528,14 @@ QRect XSession::outerGeometry(Wid window) const
 
 QString XSession::centringError(Wid window) const
 {
-    const QRect g = outerGeometry(window);
+    const QMargins frame = frameExtents(window);
+    const QRect g = geometry(window).marginsAdded(frame);
     const int slack = underWindowManager() ? 4 : 1; // in doubled pixels
     if (qAbs(2 * g.x() + g.width() - kScreenWidth) <= slack && qAbs(2 * g.y() + g.height() - kScreenHeight) <= slack)
         return QString();
     return QStringLiteral("window with its frame at %1, %2, %3 x %4 (frame %5, %6, %7, %8) on a screen of %9 x %10")
         .arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height())
-        .arg(frameExtents(window).left()).arg(frameExtents(window).top())
-        .arg(frameExtents(window).right()).arg(frameExtents(window).bottom())
+        .arg(frame.left()).arg(frame.top()).arg(frame.right()).arg(frame.bottom())
         .arg(kScreenWidth).arg(kScreenHeight);
 }
 
@@ -561,7 +561,7 @@ bool XSession::moveWindow(Wid window, const QPoint &by) const
                 QString::number(g.y() + by.y())};
     }
     const ToolRun run = tool(QStringLiteral("xdotool"), args);
-    return run.finished && run.exitCode == 0;
+    return run.ok();
 }
 
 bool XSession::waitForWindowManager(Wid window) const
@@ -569,7 +569,7 @@ bool XSession::waitForWindowManager(Wid window) const
     const ToolRun run = tool(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-r"),
                                                         QString::number(window), QStringLiteral("-b"),
                                                         QStringLiteral("toggle,above")});
-    if (!run.finished || run.exitCode != 0)
+    if (!run.ok())
         return false;
     const bool above = pollFor([&] { return property(window, QStringLiteral("_NET_WM_STATE")); },
                                [](const QString &state) { return state.contains(QLatin1String("_NET_WM_STATE_ABOVE")); })
@@ -595,14 +595,14 @@ bool XSession::waitForFocus(Wid window) const
 bool XSession::keys(const QStringList &keys) const
 {
     const ToolRun run = tool(QStringLiteral("xdotool"), QStringList{QStringLiteral("key")} + keys);
-    return run.finished && run.exitCode == 0;
+    return run.ok();
 }
 
 bool XSession::type(const QString &text) const
 {
     const ToolRun run = tool(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"),
                                                          QStringLiteral("4"), text});
-    return run.finished && run.exitCode == 0;
+    return run.ok();
 }
 
 bool XSession::click(const QPoint &at) const
@@ -611,7 +611,7 @@ bool XSession::click(const QPoint &at) const
                              {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
                               QStringLiteral("click"), QStringLiteral("1"), QStringLiteral("mousemove"),
                               QStringLiteral("0"), QStringLiteral("0")});
-    return run.finished && run.exitCode == 0;
+    return run.ok();
 }
 
 // --- the clipboard and the screen ---------------------------------------------

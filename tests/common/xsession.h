@@ -60,6 +60,9 @@ struct ToolRun
     bool finished = false;
     int exitCode = -1;
     QByteArray out;
+
+    // Whether it ended by itself with exit code 0.
+    bool ok() const { return finished && exitCode == 0; }
 };
 
 // Window ids as a failure message shows them: "[0x400007, 0x600003]".

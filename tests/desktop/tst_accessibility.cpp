@@ -249,12 +249,7 @@ AtspiRef TestAccessibility::applicationOf(qint64 pid) const
 
 AtspiRef TestAccessibility::waitForApplication(qint64 pid) const
 {
-    AtspiRef app;
-    (void)QTest::qWaitFor([&] {
-        app = applicationOf(pid);
-        return !app.service.isEmpty();
-    }, kWaitMs);
-    return app;
+    return pollFor([&] { return applicationOf(pid); }, [](const AtspiRef &app) { return !app.service.isEmpty(); });
 }
 
 Node TestAccessibility::find(const QString &role, const QString &name) const
@@ -268,22 +263,12 @@ Node TestAccessibility::find(const QString &role, const QString &name) const
 
 Node TestAccessibility::waitFor(const QString &role, const QString &name) const
 {
-    Node n;
-    (void)QTest::qWaitFor([&] {
-        n = find(role, name);
-        return !n.ref.service.isEmpty();
-    }, kWaitMs);
-    return n;
+    return pollFor([&] { return find(role, name); }, [](const Node &n) { return !n.ref.service.isEmpty(); });
 }
 
 QString TestAccessibility::waitForText(const AtspiRef &ref, const QString &expected) const
 {
-    QString shown;
-    (void)QTest::qWaitFor([&] {
-        shown = text(ref);
-        return shown == expected;
-    }, kWaitMs);
-    return shown;
+    return pollFor([&] { return text(ref); }, [&](const QString &shown) { return shown == expected; });
 }
 
 // A screen reader comes or goes. The desktop's general accessibility switch
@@ -479,15 +464,17 @@ void TestAccessibility::dialogControls()
     QVERIFY(doAction(item, QStringLiteral("Press"), false));
     QVERIFY2(m_x.waitForWindow(u'^' + caption + u'$'), "the dialog did not open");
 
-    Node dialog;
-    (void)QTest::qWaitFor([&] {
-        for (const AtspiRef &child : children(m_app)) {
-            const Node n = node(child);
-            if (n.name == caption && n.showing)
-                dialog = n;
-        }
-        return !dialog.ref.service.isEmpty();
-    }, kWaitMs);
+    const Node dialog = pollFor(
+        [&] {
+            Node shown;
+            for (const AtspiRef &child : children(m_app)) {
+                const Node n = node(child);
+                if (n.name == caption && n.showing)
+                    shown = n;
+            }
+            return shown;
+        },
+        [](const Node &n) { return !n.ref.service.isEmpty(); });
     QVERIFY2(!dialog.ref.service.isEmpty(), "the dialog is not on the bus");
     QStringList seen;
     AtspiRef storno;
@@ -502,8 +489,7 @@ void TestAccessibility::dialogControls()
         QVERIFY2(seen.contains(control), qPrintable(control + QStringLiteral(" not among: ") + seen.join(QStringLiteral("; "))));
 
     QVERIFY(doAction(storno, QStringLiteral("Press")));
-    QVERIFY2(QTest::qWaitFor([&] { return m_x.windowsNamed(u'^' + caption + u'$').isEmpty(); }, kWaitMs),
-             "the dialog did not close");
+    QVERIFY2(m_x.waitForWindows(u'^' + caption + u'$', 0).isEmpty(), "the dialog did not close");
 }
 
 // The about dialog's "O.K." panel is a button; pressed, it closes the dialog.
@@ -532,8 +518,7 @@ void TestAccessibility::aboutDialogCloses()
     QVERIFY2(!find(QStringLiteral("graphic"), QStringLiteral("Otáznik")).ref.service.isEmpty(), qPrintable(seen.join(QStringLiteral("; "))));
     QVERIFY(!find(QStringLiteral("label"), QStringLiteral("verzia 7.1w")).ref.service.isEmpty());
     QVERIFY(doAction(ok.ref, QStringLiteral("Press")));
-    QVERIFY2(QTest::qWaitFor([&] { return m_x.windowsNamed(QStringLiteral("^O programe\\.$")).isEmpty(); }, kWaitMs),
-             "the dialog did not close");
+    QVERIFY2(m_x.waitForWindows(QStringLiteral("^O programe\\.$"), 0).isEmpty(), "the dialog did not close");
 }
 
 // Without a screen reader Qt's bridge stays unloaded: a copy started while

@@ -4,6 +4,7 @@
 // reads the pixels of the screen: the backgrounds stay the light ones the
 // black texts were designed against, and the texts stay black on them.
 
+#include "../common/files.h"
 #include "../common/xsession.h"
 
 #include <QDir>
@@ -11,6 +12,8 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QLibraryInfo>
+
+#include <optional>
 
 using namespace xtest;
 
@@ -92,6 +95,9 @@ private:
 
     XSession m_x;
     QTemporaryDir m_folder;
+    // The picture that every row of mainWindowStaysLight reads, taken at
+    // the first row (a null image when it could not be taken).
+    std::optional<QImage> m_mainWindowShot;
 };
 
 void TestDarkTheme::initTestCase()
@@ -111,11 +117,8 @@ void TestDarkTheme::qtTurnsDark()
     QVERIFY(m_x.startProgram(QStringLiteral(BARE_WINDOW), {}, m_folder.path(), darkTheme(m_x.environment())));
     const Wid window = m_x.waitForWindow(QStringLiteral("^barewindow$"), QStringLiteral("--class"));
     QVERIFY2(window, "the bare window did not show");
-    QColor face;
-    (void)QTest::qWaitFor([&] {
-        face = commonest(m_x.grab(m_x.geometry(window)));
-        return face.isValid() && face.lightness() < 100;
-    }, kWaitMs);
+    const QColor face = pollFor([&] { return commonest(m_x.grab(m_x.geometry(window))); },
+                                [](const QColor &c) { return c.isValid() && c.lightness() < 100; });
     QVERIFY2(face.lightness() < 100, qPrintable(QStringLiteral("the bare window is %1, not dark").arg(name(face))));
 }
 
@@ -146,10 +149,9 @@ QImage TestDarkTheme::mainWindowWithMessage()
     if (!m_x.type(QStringLiteral("Ahoj")) || !m_x.keys({QStringLiteral("Return"), QStringLiteral("End")}))
         return QImage();
     const QByteArray saved = QByteArrayLiteral("Ahoj\r\n");
-    if (!QTest::qWaitFor([&] {
-            QFile f(m_folder.filePath(QStringLiteral("Data/sms.txt")));
-            return f.open(QIODevice::ReadOnly) && f.readAll() == saved;
-        }, kWaitMs)) {
+    if (pollFor([&] { return readBytes(m_folder.filePath(QStringLiteral("Data/sms.txt"))); },
+                [&](const QByteArray &bytes) { return bytes == saved; })
+        != saved) {
         qWarning("the message was not saved");
         return QImage();
     }
@@ -159,12 +161,9 @@ QImage TestDarkTheme::mainWindowWithMessage()
     const QRect client(g.x(), g.bottom() + 1 - kClientHeight, g.width(), kClientHeight);
     // The list draws its new item, and the field drops its selection, in
     // the next paint: grab until the list shows the item's text.
-    QImage shot;
-    (void)QTest::qWaitFor([&] {
-        shot = m_x.grab(client);
+    return pollFor([&] { return m_x.grab(client); }, [](const QImage &shot) {
         return !shot.isNull() && blackPixels(shot.copy(2, 66, 80, 14)) > 0 && blackPixels(shot.copy(2, 3, 80, 15)) > 0;
-    }, kWaitMs);
-    return shot;
+    });
 }
 
 void TestDarkTheme::mainWindowStaysLight_data()
@@ -189,7 +188,9 @@ void TestDarkTheme::mainWindowStaysLight()
     QFETCH(QColor, background);
     QFETCH(bool, blackText);
 
-    const QImage shot = mainWindowWithMessage();
+    if (!m_mainWindowShot)
+        m_mainWindowShot = mainWindowWithMessage();
+    const QImage &shot = *m_mainWindowShot;
     QVERIFY2(!shot.isNull(), "no picture of the main window");
     const QImage part = shot.copy(area);
     QCOMPARE(name(commonest(part)), name(background));
@@ -213,11 +214,8 @@ void TestDarkTheme::limitDialogStaysLight()
     const QRect field(66, 72, 69, 17);      // inside the field, "350" at its left
     const QRect choices(34, 24, 100, 17);   // "160 znakov"
     const QRect face(152, 85, 57, 15);      // below "Storno"
-    QImage shot;
-    (void)QTest::qWaitFor([&] {
-        shot = m_x.grab(g);
-        return !shot.isNull() && blackPixels(shot.copy(field)) > 0;
-    }, kWaitMs);
+    const QImage shot = pollFor([&] { return m_x.grab(g); },
+                                [&](const QImage &image) { return !image.isNull() && blackPixels(image.copy(field)) > 0; });
     QVERIFY(!shot.isNull());
     QCOMPARE(name(commonest(shot.copy(field))), name(kWhite));
     QVERIFY2(blackPixels(shot.copy(field)) >= 4, "no black text in the field");
@@ -240,12 +238,9 @@ void TestDarkTheme::aboutDialogKeepsItsBlack()
     const Wid dialog = m_x.waitForWindow(QStringLiteral("^O programe\\.$"));
     QVERIFY2(dialog, "the about-program dialog did not open");
     const QRect g = m_x.geometry(dialog);
-    QImage shot;
     const QRect panel(82, 162, 69, 21); // inside "O.K."
-    (void)QTest::qWaitFor([&] {
-        shot = m_x.grab(g);
-        return !shot.isNull() && commonest(shot.copy(panel)) == kOrange;
-    }, kWaitMs);
+    const QImage shot = pollFor([&] { return m_x.grab(g); },
+                                [&](const QImage &image) { return !image.isNull() && commonest(image.copy(panel)) == kOrange; });
     QVERIFY(!shot.isNull());
     QCOMPARE(name(commonest(shot)), name(kBlack));
     QCOMPARE(name(commonest(shot.copy(panel))), name(kOrange));

@@ -4,6 +4,7 @@
 // program first on PATH, and looks where the program made its Data. Started
 // from a shell the program keeps using ./Data of the folder it runs in.
 
+#include "../common/files.h"
 #include "../common/xsession.h"
 
 #include <QDir>
@@ -25,10 +26,9 @@ const QString kMainWindow = QStringLiteral("^Počítko 7\\.1w \\(SMS\\): 0$");
 // The first run's files, as the program writes them.
 bool holdsDefaults(const QString &data)
 {
-    QFile limit(data + QStringLiteral("/sms1.txt"));
-    QFile text(data + QStringLiteral("/sms2.txt"));
-    return QFileInfo(data + QStringLiteral("/sms.txt")).isFile() && limit.open(QIODevice::ReadOnly)
-        && limit.readAll() == "32766" && text.open(QIODevice::ReadOnly) && text.readAll() == "Bixel :) ";
+    return QFileInfo(data + QStringLiteral("/sms.txt")).isFile()
+        && readBytes(data + QStringLiteral("/sms1.txt")) == "32766"
+        && readBytes(data + QStringLiteral("/sms2.txt")) == "Bixel :) ";
 }
 
 } // namespace
@@ -80,7 +80,7 @@ void TestLauncher::cleanup()
         if (pid > 1)
             ::kill(pid, SIGTERM);
     }
-    (void)QTest::qWaitFor([&] { return m_x.windowsNamed(QStringLiteral("^Počítko")).isEmpty(); }, kWaitMs);
+    (void)m_x.waitForWindows(QStringLiteral("^Počítko"), 0);
     m_root.reset();
 }
 
@@ -99,7 +99,7 @@ bool TestLauncher::launch(const QProcessEnvironment &env, const QString &from)
 {
     const ToolRun run = m_x.tool(QStringLiteral("gio"), {QStringLiteral("launch"), QStringLiteral(DESKTOP_ENTRY)},
                                  env, from);
-    return run.finished && run.exitCode == 0;
+    return run.ok();
 }
 
 bool TestLauncher::waitAndEnd(const QProcessEnvironment &env)
@@ -113,7 +113,7 @@ bool TestLauncher::waitAndEnd(const QProcessEnvironment &env)
     if (pid <= 1)
         return false;
     ::kill(pid, SIGTERM);
-    return QTest::qWaitFor([&] { return m_x.windowsNamed(kMainWindow).isEmpty(); }, kWaitMs);
+    return m_x.waitForWindows(kMainWindow, 0).isEmpty();
 }
 
 void TestLauncher::fromTheMenu_data()
@@ -175,8 +175,7 @@ void TestLauncher::fromTheMenuKeepsTheData()
     // not show; the file is left as it was and the defaults are added.
     QVERIFY(QTest::qWaitFor([&] { return holdsDefaults(data); }, kWaitMs));
     QVERIFY(waitAndEnd(env));
-    QVERIFY(messages.open(QIODevice::ReadOnly));
-    QCOMPARE(messages.readAll(), QByteArray("Ahoj\r\n"));
+    QCOMPARE(readBytes(messages.fileName()), QByteArray("Ahoj\r\n"));
 }
 
 // From a shell, the program reads no XDG_DATA_HOME: ./Data as always.

@@ -9,6 +9,7 @@
 // (tests/common/xsession.*); this file holds the scenarios and what they
 // know of the program's windows.
 
+#include "../common/files.h"
 #include "../common/xsession.h"
 
 #include <QCryptographicHash>
@@ -52,6 +53,7 @@ const QString kMainWindowName = QStringLiteral("^Počítko 7\\.1w \\(SMS\\)");
 const QString kErrorBoxName = QStringLiteral("^Počítko$");
 const QString kConfirmName = QStringLiteral("^Vymazať\\?$");
 const QString kLimitDialogName = QStringLiteral("^Obmedzenie$");
+const QString kButtonTextDialogName = QStringLiteral("^Tlačítko$");
 // An error box while the program runs bears the title of that moment: the
 // length of the message, "1" after one letter.
 const QString kErrorBoxAfterOneLetter = QStringLiteral("^1$");
@@ -87,14 +89,6 @@ const QStringList kDataFiles = {QStringLiteral("sms.txt"), QStringLiteral("sms1.
 
 // A day long before any test run, in whole seconds.
 const QDateTime kOldTime = QDateTime(QDate(2001, 2, 3), QTime(4, 5, 6), Qt::UTC);
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArrayLiteral("<cannot read>");
-    return file.readAll();
-}
 
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
@@ -148,7 +142,7 @@ QStringList snapshot(const QString &root)
         if (info.isFile()) {
             // Small files as their bytes, so that a difference reads well;
             // large ones as their size and digest.
-            const QByteArray bytes = readAll(path);
+            const QByteArray bytes = readBytes(path);
             line += u' '
                 + QString::fromLatin1(bytes.size() <= 4096
                                           ? bytes.toPercentEncoding(" :()+-?")
@@ -214,12 +208,6 @@ QString lengthText(int length)
     return kCaption + number + QStringLiteral(" | ") + kCaption + number + QStringLiteral(" | ") + number;
 }
 
-QStringList entries(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                                  QDir::Name);
-}
-
 } // namespace
 
 class TestEndToEnd : public QObject
@@ -279,6 +267,7 @@ private:
     Wid openMenuPopup(Wid mainWindow, int menuX) const;
     bool openMenu(Wid mainWindow, int menuX, int item) const;
     Wid waitForDialog(const QString &name, QString *why) const;
+    bool waitForDialogGone(const QString &name, Wid mainWindow, QString *why) const;
     // Why the checks under a window manager cannot run here; empty when
     // they can.
     QString windowManagerMissing() const;
@@ -370,15 +359,16 @@ Wid TestEndToEnd::openMenuPopup(Wid mainWindow, int menuX) const
     const WidList before = m_x.viewableWindows(true);
     if (!m_x.click(QPoint(g.x() + menuX, g.y() + menuBarHeight / 2)))
         return 0;
-    Wid popup = 0;
-    (void)QTest::qWaitFor([&] {
-        for (Wid id : m_x.viewableWindows(true)) {
-            if (!before.contains(id))
-                popup = id;
-        }
-        return popup != 0;
-    }, kWaitMs);
-    return popup;
+    return pollFor(
+        [&] {
+            Wid popup = 0;
+            for (Wid id : m_x.viewableWindows(true)) {
+                if (!before.contains(id))
+                    popup = id;
+            }
+            return popup;
+        },
+        [](Wid popup) { return popup != 0; });
 }
 
 // Opens that menu and picks its item number `item` (from 1) with the
@@ -400,7 +390,8 @@ Wid TestEndToEnd::waitForDialog(const QString &name, QString *why) const
 {
     const WidList dialogs = m_x.waitForWindows(name, 1);
     if (dialogs.size() != 1) {
-        *why = QStringLiteral("dialogs seen: ") + toString(dialogs);
+        *why = QStringLiteral("dialogs seen: ") + toString(dialogs) + QStringLiteral("; windows now: ")
+            + toString(m_x.viewableWindows());
         return 0;
     }
     if (!m_x.waitForFocus(dialogs.first())) {
@@ -408,6 +399,22 @@ Wid TestEndToEnd::waitForDialog(const QString &name, QString *why) const
         return 0;
     }
     return dialogs.first();
+}
+
+// Waits until no dialog of that name is left and the main window has the
+// input focus back; false and the reason when that does not come.
+bool TestEndToEnd::waitForDialogGone(const QString &name, Wid mainWindow, QString *why) const
+{
+    const WidList dialogs = m_x.waitForWindows(name, 0);
+    if (!dialogs.isEmpty()) {
+        *why = QStringLiteral("dialogs still seen: ") + toString(dialogs);
+        return false;
+    }
+    if (!m_x.waitForFocus(mainWindow)) {
+        *why = QStringLiteral("the main window never got the input focus back");
+        return false;
+    }
+    return true;
 }
 
 // The screen position of the main window's client area, which begins below
@@ -465,7 +472,7 @@ QString TestEndToEnd::waitForLength(Wid window, int length) const
 
 QByteArray TestEndToEnd::waitForFile(const QString &path, const QByteArray &expected) const
 {
-    return pollFor([&] { return readAll(path); }, [&](const auto &bytes) { return bytes == expected; });
+    return pollFor([&] { return readBytes(path); }, [&](const auto &bytes) { return bytes == expected; });
 }
 
 // Waits while a file still holds the given bytes; gives the first other
@@ -473,7 +480,7 @@ QByteArray TestEndToEnd::waitForFile(const QString &path, const QByteArray &expe
 // new ones: never a mix, a cut line, an empty file or none at all.
 QByteArray TestEndToEnd::waitForChange(const QString &path, const QByteArray &from) const
 {
-    return pollFor([&] { return readAll(path); }, [&](const auto &bytes) { return bytes != from; });
+    return pollFor([&] { return readBytes(path); }, [&](const auto &bytes) { return bytes != from; });
 }
 
 // Waits until exactly `count` clipboard keepers run on this test's display;
@@ -502,7 +509,7 @@ void TestEndToEnd::saveFailsAndGoesOn(Wid window)
     QVERIFY(m_x.type(QStringLiteral("x")));
     QCOMPARE(waitForLength(window, 1), lengthText(1));
     QVERIFY(m_x.keys({QStringLiteral("Return")}));
-    WidList boxes = m_x.waitForWindows(kErrorBoxAfterOneLetter, 1);
+    const WidList boxes = m_x.waitForWindows(kErrorBoxAfterOneLetter, 1);
     QVERIFY2(boxes.size() == 1, qPrintable(QStringLiteral("error boxes seen: ") + toString(boxes)
                                            + QStringLiteral("; windows now: ") + toString(m_x.viewableWindows())));
     const Wid box = boxes.first();
@@ -513,9 +520,8 @@ void TestEndToEnd::saveFailsAndGoesOn(Wid window)
 
     QVERIFY2(m_x.waitForFocus(box), "the error box never got the input focus");
     QVERIFY(m_x.keys({QStringLiteral("Return")}));
-    boxes = m_x.waitForWindows(kErrorBoxAfterOneLetter, 0);
-    QVERIFY2(boxes.isEmpty(), qPrintable(QStringLiteral("error boxes still seen: ") + toString(boxes)));
-    QVERIFY2(m_x.waitForFocus(window), "the main window never got the input focus back");
+    QString why;
+    QVERIFY2(waitForDialogGone(kErrorBoxAfterOneLetter, window, &why), qPrintable(why));
     if (!QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty())
         QCOMPARE(m_x.clipboardText(), QStringLiteral("<no text on the clipboard>"));
     QVERIFY(m_x.type(QStringLiteral("y")));
@@ -526,27 +532,21 @@ void TestEndToEnd::saveFailsAndGoesOn(Wid window)
 // Data holds the three files as a first run writes them, and nothing else.
 void TestEndToEnd::checkFirstRunFiles()
 {
-    QCOMPARE(entries(folder() + QStringLiteral("/Data")), kDataFiles);
-    QCOMPARE(readAll(dataFile(QStringLiteral("sms.txt"))), QByteArray());
-    QCOMPARE(readAll(dataFile(QStringLiteral("sms1.txt"))), QByteArray("32766"));
-    QCOMPARE(readAll(dataFile(QStringLiteral("sms2.txt"))), QByteArray("Bixel :) "));
+    QCOMPARE(entriesOf(folder() + QStringLiteral("/Data")), kDataFiles);
+    QCOMPARE(readBytes(dataFile(QStringLiteral("sms.txt"))), QByteArray());
+    QCOMPARE(readBytes(dataFile(QStringLiteral("sms1.txt"))), QByteArray("32766"));
+    QCOMPARE(readBytes(dataFile(QStringLiteral("sms2.txt"))), QByteArray("Bixel :) "));
 }
 
 // --- the tests ----------------------------------------------------------------
 
 void TestEndToEnd::firstRun()
 {
-    QProcess *program = startProgram(folder());
-    QVERIFY2(program, "the program did not start");
-
-    const WidList found = m_x.waitForWindows(kMainWindowName, 1);
-    QVERIFY2(found.size() == 1, qPrintable(QStringLiteral("main windows seen: ") + toString(found)));
-    const Wid window = found.first();
-
-    QCOMPARE(m_x.waitForProperty(window, QStringLiteral("_NET_WM_NAME"), kCaption + u'0'), kCaption + u'0');
-    QCOMPARE(m_x.property(window, QStringLiteral("WM_NAME")), kCaption + u'0');
-    QCOMPARE(m_x.property(window, QStringLiteral("_NET_WM_ICON_NAME")), QStringLiteral("0"));
-    QVERIFY2(m_x.waitForFocus(window), "the main window never got the input focus");
+    // The caption and the icon name show the length 0, and the window has
+    // the focus.
+    QString why;
+    const Wid window = openMainWindow(&why);
+    QVERIFY2(window, qPrintable(why));
 
     // The X window is the client area and the menu bar above it; a window
     // manager's frame lies around it. Centred with the frame.
@@ -603,7 +603,7 @@ void TestEndToEnd::firstRun()
     QVERIFY2(hints.out.contains("minimum size: " + size) && hints.out.contains("maximum size: " + size),
              hints.out.constData());
 
-    QCOMPARE(entries(folder()), QStringList{QStringLiteral("Data")});
+    QCOMPARE(entriesOf(folder()), QStringList{QStringLiteral("Data")});
     checkFirstRunFiles();
 }
 
@@ -636,16 +636,11 @@ void TestEndToEnd::exitWritesNothing()
     QVERIFY(seedData(folder(), {messages, limit, buttonText}, Times::Aged));
     const QStringList before = snapshot(folder());
 
-    QProcess *program = startProgram(folder());
-    QVERIFY2(program, "the program did not start");
-    const WidList found = m_x.waitForWindows(kMainWindowName, 1);
-    QVERIFY2(found.size() == 1, qPrintable(QStringLiteral("main windows seen: ") + toString(found)));
-    const Wid window = found.first();
-    QCOMPARE(m_x.waitForProperty(window, QStringLiteral("_NET_WM_NAME"), kCaption + u'0'), kCaption + u'0');
-    QVERIFY2(m_x.waitForFocus(window), "the main window never got the input focus");
+    QString why;
+    QVERIFY2(openMainWindow(&why), qPrintable(why));
+    QProcess *program = m_x.programs().constLast();
 
     QVERIFY(m_x.keys(exitKeys));
-    QString why;
     QVERIFY2(endedWithZero(program, &why), qPrintable(why));
     QCOMPARE(snapshot(folder()), before);
 }
@@ -729,13 +724,9 @@ void TestEndToEnd::menuShortcutsDoNothing()
 {
     QFETCH(QStringList, shortcuts);
 
-    QProcess *program = startProgram(folder());
-    QVERIFY2(program, "the program did not start");
-    const WidList found = m_x.waitForWindows(kMainWindowName, 1);
-    QVERIFY2(found.size() == 1, qPrintable(QStringLiteral("main windows seen: ") + toString(found)));
-    const Wid window = found.first();
-    QCOMPARE(m_x.waitForProperty(window, QStringLiteral("_NET_WM_NAME"), kCaption + u'0'), kCaption + u'0');
-    QVERIFY2(m_x.waitForFocus(window), "the main window never got the input focus");
+    QString why;
+    const Wid window = openMainWindow(&why);
+    QVERIFY2(window, qPrintable(why));
     const WidList shown = m_x.viewableWindows();
     QVERIFY2(shown.contains(window), qPrintable(toString(shown)));
 
@@ -746,12 +737,9 @@ void TestEndToEnd::menuShortcutsDoNothing()
     // shortcuts has arrived, the shortcuts have been handled too. A menu
     // opened by one of them would have taken the letter.
     QVERIFY(m_x.keys(shortcuts + QStringList{QStringLiteral("c")}));
-    QString caption;
-    const bool changed = QTest::qWaitFor([&] {
-        caption = m_x.property(window, QStringLiteral("_NET_WM_NAME"));
-        return caption != kCaption + u'2';
-    }, kWaitMs);
-    QVERIFY2(changed, qPrintable(QStringLiteral("the letter after the shortcuts never reached the field; windows now: ")
+    const QString caption = pollFor([&] { return m_x.property(window, QStringLiteral("_NET_WM_NAME")); },
+                                    [&](const QString &now) { return now != kCaption + u'2'; });
+    QVERIFY2(caption != kCaption + u'2', qPrintable(QStringLiteral("the letter after the shortcuts never reached the field; windows now: ")
                                  + toString(m_x.viewableWindows())));
     QCOMPARE(caption, kCaption + u'3');
     QCOMPARE(m_x.property(window, QStringLiteral("_NET_WM_ICON_NAME")), QStringLiteral("3"));
@@ -789,7 +777,7 @@ void TestEndToEnd::secondCopy()
     QCOMPARE(toString(m_x.windowsNamed(kMainWindowName)), toString({firstWindow}));
 
     const ToolRun focus = m_x.tool(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QString::number(firstWindow)});
-    QVERIFY(focus.finished && focus.exitCode == 0);
+    QVERIFY(focus.ok());
     QVERIFY2(m_x.waitForFocus(firstWindow), "the first copy never got the input focus back");
     QVERIFY(m_x.keys({QStringLiteral("Escape")}));
     QVERIFY2(endedWithZero(first, &why), qPrintable(QStringLiteral("first copy: ") + why));
@@ -856,7 +844,6 @@ void TestEndToEnd::saveAndCopy()
     // The same text once more is a second, equal line.
     QVERIFY(m_x.keys({QStringLiteral("Return")}));
     QCOMPARE(waitForFile(messages, kAhojLine + kAhojLine), kAhojLine + kAhojLine);
-    QCOMPARE(readAll(messages).size(), 16);
     QCOMPARE(m_x.waitForClipboard(kAhoj), kAhoj);
     QCOMPARE(lengthShown(window), lengthText(6));
 
@@ -864,7 +851,7 @@ void TestEndToEnd::saveAndCopy()
     // message.
     QVERIFY(m_x.keys({QStringLiteral("x")}));
     QCOMPARE(waitForLength(window, 1), lengthText(1));
-    QCOMPARE(readAll(messages), kAhojLine + kAhojLine);
+    QCOMPARE(readBytes(messages), kAhojLine + kAhojLine);
 }
 
 void TestEndToEnd::deleteSelected_data()
@@ -900,28 +887,20 @@ void TestEndToEnd::deleteSelected()
     // Escape answers no: nothing is written.
     QVERIFY(m_x.click(item));
     QVERIFY(m_x.click(origin + kDeleteButton));
-    WidList confirm = m_x.waitForWindows(kConfirmName, 1);
-    QVERIFY2(confirm.size() == 1, qPrintable(QStringLiteral("confirmations seen: ") + toString(confirm)));
-    QVERIFY2(m_x.waitForFocus(confirm.first()), "the confirmation never got the input focus");
+    QVERIFY2(waitForDialog(kConfirmName, &why), qPrintable(why));
     QVERIFY(m_x.keys({QStringLiteral("Escape")}));
-    confirm = m_x.waitForWindows(kConfirmName, 0);
-    QVERIFY2(confirm.isEmpty(), qPrintable(QStringLiteral("confirmations still seen: ") + toString(confirm)));
-    QVERIFY2(m_x.waitForFocus(window), "the main window never got the input focus back");
+    QVERIFY2(waitForDialogGone(kConfirmName, window, &why), qPrintable(why));
     QCOMPARE(snapshot(folder()), before);
 
     // The item is still selected and the command still armed. Once the
     // question is up again, the first command has surely ended; the focus
     // stayed on "Áno", so Return answers yes.
     QVERIFY(m_x.click(origin + kDeleteButton));
-    confirm = m_x.waitForWindows(kConfirmName, 1);
-    QVERIFY2(confirm.size() == 1, qPrintable(QStringLiteral("confirmations seen: ") + toString(confirm)));
+    QVERIFY2(waitForDialog(kConfirmName, &why), qPrintable(why));
     QCOMPARE(snapshot(folder()), before);
-    QVERIFY2(m_x.waitForFocus(confirm.first()), "the confirmation never got the input focus");
     QVERIFY(m_x.keys({QStringLiteral("Return")}));
     QCOMPARE(waitForFile(dataFile(QStringLiteral("sms.txt")), remaining), remaining);
-    confirm = m_x.waitForWindows(kConfirmName, 0);
-    QVERIFY2(confirm.isEmpty(), qPrintable(QStringLiteral("confirmations still seen: ") + toString(confirm)));
-    QVERIFY2(m_x.waitForFocus(window), "the main window never got the input focus back");
+    QVERIFY2(waitForDialogGone(kConfirmName, window, &why), qPrintable(why));
 
     // The main window takes input again. No item is selected any more, so a
     // click on the delete button asks nothing: the letter after it reaches
@@ -932,9 +911,9 @@ void TestEndToEnd::deleteSelected()
     QCOMPARE(waitForLength(window, 1), lengthText(1));
     QCOMPARE(toString(m_x.windowsNamed(kConfirmName)), toString({}));
     QCOMPARE(m_x.focusedWindow(), window);
-    QCOMPARE(readAll(dataFile(QStringLiteral("sms.txt"))), remaining);
-    QCOMPARE(readAll(dataFile(QStringLiteral("sms1.txt"))), QByteArray("160"));
-    QCOMPARE(readAll(dataFile(QStringLiteral("sms2.txt"))), QByteArray("Ahoj "));
+    QCOMPARE(readBytes(dataFile(QStringLiteral("sms.txt"))), remaining);
+    QCOMPARE(readBytes(dataFile(QStringLiteral("sms1.txt"))), QByteArray("160"));
+    QCOMPARE(readBytes(dataFile(QStringLiteral("sms2.txt"))), QByteArray("Ahoj "));
 }
 
 void TestEndToEnd::limitFromMenu()
@@ -947,18 +926,9 @@ void TestEndToEnd::limitFromMenu()
 
     // "Nastavenie" is the first item of the menu bar; its menu opens below it.
     const WidList popupsBefore = m_x.viewableWindows(true);
-    QVERIFY(m_x.click(QPoint(g.x() + 30, g.y() + menuBarHeight / 2)));
-    WidList popups;
-    QVERIFY2(QTest::qWaitFor([&] {
-                 popups = m_x.viewableWindows(true);
-                 return popups.size() == popupsBefore.size() + 1;
-             }, kWaitMs),
-             qPrintable(QStringLiteral("menus seen: ") + toString(popups)));
-    Wid popup = 0;
-    for (Wid id : std::as_const(popups)) {
-        if (!popupsBefore.contains(id))
-            popup = id;
-    }
+    const Wid popup = openMenuPopup(window, kSettingsMenuX);
+    QVERIFY2(popup, "the menu did not open");
+    QCOMPARE(m_x.viewableWindows(true).size(), popupsBefore.size() + 1);
     const QRect p = m_x.geometry(popup);
     QVERIFY2(qAbs(p.y() - (g.y() + menuBarHeight)) <= 3 && p.x() >= g.x() && p.x() < g.x() + 40,
              qPrintable(QStringLiteral("menu at %1, %2 for a window at %3, %4")
@@ -966,26 +936,20 @@ void TestEndToEnd::limitFromMenu()
 
     // Its first item of two is "Obmedzenie".
     QVERIFY(m_x.click(QPoint(p.x() + p.width() / 2, p.y() + p.height() / 4)));
-    WidList dialogs = m_x.waitForWindows(kLimitDialogName, 1);
-    QVERIFY2(dialogs.size() == 1, qPrintable(QStringLiteral("limit dialogs seen: ") + toString(dialogs)
-                                             + QStringLiteral("; windows now: ") + toString(m_x.viewableWindows())));
+    const Wid dialog = waitForDialog(kLimitDialogName, &why);
+    QVERIFY2(dialog, qPrintable(why));
     QCOMPARE(toString(m_x.viewableWindows(true)), toString(popupsBefore));
-    const QRect d = m_x.geometry(dialogs.first());
+    const QRect d = m_x.geometry(dialog);
     QCOMPARE(d.size(), QSize(214, 104));
 
     QVERIFY(m_x.click(d.topLeft() + kLimit160));
     QVERIFY(m_x.click(d.topLeft() + kLimitOk));
     QCOMPARE(waitForFile(dataFile(QStringLiteral("sms1.txt")), "160"), QByteArray("160"));
-    dialogs = m_x.waitForWindows(kLimitDialogName, 0);
-    QVERIFY2(dialogs.isEmpty(), qPrintable(QStringLiteral("limit dialogs still seen: ") + toString(dialogs)));
-    QVERIFY2(m_x.waitForFocus(window), "the main window never got the input focus back");
+    QVERIFY2(waitForDialogGone(kLimitDialogName, window, &why), qPrintable(why));
 
     // The limit holds at once. The BackSpace after the letters shows that
     // all of them were handled, the ten refused too.
-    QString letters;
-    for (int i = 0; i < 17; ++i)
-        letters += QStringLiteral("abcdefghij");
-    QVERIFY(m_x.type(letters));
+    QVERIFY(m_x.type(QStringLiteral("abcdefghij").repeated(17)));
     QCOMPARE(waitForLength(window, 160), lengthText(160));
     QVERIFY(m_x.keys({QStringLiteral("BackSpace")}));
     QCOMPARE(waitForLength(window, 159), lengthText(159));
@@ -1070,7 +1034,7 @@ void TestEndToEnd::twoCopiesSaveInTurn()
     QVERIFY2(first, qPrintable(why));
     QProcess *firstCopy = m_x.programs().constLast();
     const QString messages = dataFile(QStringLiteral("sms.txt"));
-    QCOMPARE(readAll(messages), QByteArray());
+    QCOMPARE(readBytes(messages), QByteArray());
 
     QVERIFY(m_x.type(QStringLiteral("a1")));
     QCOMPARE(waitForLength(first, 2), lengthText(2));
@@ -1095,7 +1059,7 @@ void TestEndToEnd::twoCopiesSaveInTurn()
     // left wholly selected gives way to the next one.
     auto saveIn = [&](Wid window, const QByteArray &old, const QByteArray &expected) {
         const ToolRun focus = m_x.tool(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QString::number(window)});
-        QVERIFY(focus.finished && focus.exitCode == 0);
+        QVERIFY(focus.ok());
         QVERIFY2(m_x.waitForFocus(window), "a copy never got the input focus back");
         QVERIFY(m_x.type(window == first ? QStringLiteral("a2") : QStringLiteral("b2")));
         QCOMPARE(waitForLength(window, 2), lengthText(2));
@@ -1112,14 +1076,13 @@ void TestEndToEnd::twoCopiesSaveInTurn()
     QVERIFY(m_x.keys({QStringLiteral("Escape")}));
     QVERIFY2(endedWithZero(secondCopy, &why), qPrintable(QStringLiteral("second copy: ") + why));
     const ToolRun focus = m_x.tool(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QString::number(first)});
-    QVERIFY(focus.finished && focus.exitCode == 0);
+    QVERIFY(focus.ok());
     QVERIFY2(m_x.waitForFocus(first), "the first copy never got the input focus back");
     QVERIFY(m_x.keys({QStringLiteral("Escape")}));
     QVERIFY2(endedWithZero(firstCopy, &why), qPrintable(QStringLiteral("first copy: ") + why));
 
-    QCOMPARE(readAll(messages), QByteArray("a1\r\nb1\r\na2\r\nb2\r\n"));
-    QCOMPARE(entries(folder() + QStringLiteral("/Data")),
-             kDataFiles);
+    QCOMPARE(readBytes(messages), QByteArray("a1\r\nb1\r\na2\r\nb2\r\n"));
+    QCOMPARE(entriesOf(folder() + QStringLiteral("/Data")), kDataFiles);
 }
 
 // A plain file where the data folder belongs: nothing can be created, the
@@ -1143,7 +1106,7 @@ void TestEndToEnd::dataIsPlainFile()
     QVERIFY(m_x.keys({QStringLiteral("Escape")}));
     QVERIFY2(endedWithZero(program, &why), qPrintable(why));
     QCOMPARE(snapshot(folder()), before);
-    QCOMPARE(readAll(folder() + QStringLiteral("/Data")), bytes);
+    QCOMPARE(readBytes(folder() + QStringLiteral("/Data")), bytes);
 }
 
 // The message file replaced by a folder behind the running program's back.
@@ -1166,11 +1129,10 @@ void TestEndToEnd::messageFileBecomesFolder()
     QVERIFY2(endedWithZero(program, &why), qPrintable(why));
 
     QVERIFY(QFileInfo(messages).isDir());
-    QCOMPARE(entries(messages), QStringList());
-    QCOMPARE(entries(folder() + QStringLiteral("/Data")),
-             kDataFiles);
-    QCOMPARE(readAll(dataFile(QStringLiteral("sms1.txt"))), QByteArray("160"));
-    QCOMPARE(readAll(dataFile(QStringLiteral("sms2.txt"))), QByteArray("Ahoj "));
+    QCOMPARE(entriesOf(messages), QStringList());
+    QCOMPARE(entriesOf(folder() + QStringLiteral("/Data")), kDataFiles);
+    QCOMPARE(readBytes(dataFile(QStringLiteral("sms1.txt"))), QByteArray("160"));
+    QCOMPARE(readBytes(dataFile(QStringLiteral("sms2.txt"))), QByteArray("Ahoj "));
 }
 
 // A working folder that the user may read but not write: root runs the
@@ -1211,7 +1173,7 @@ void TestEndToEnd::folderNotWritable()
     // This X server takes local clients of any user.
     const ToolRun probe = m_x.tool(setpriv, asNobody.mid(1) + QStringList{QStringLiteral("xprop"), QStringLiteral("-root"),
                                                                      QStringLiteral("_XKB_RULES_NAMES")});
-    QVERIFY2(probe.finished && probe.exitCode == 0, "the user nobody cannot reach the X server");
+    QVERIFY2(probe.ok(), "the user nobody cannot reach the X server");
 
     QVERIFY(ageTree(folder()));
     const QStringList before = snapshot(folder());
@@ -1223,14 +1185,14 @@ void TestEndToEnd::folderNotWritable()
     const Wid window = found.first();
     QCOMPARE(waitForLength(window, 0), lengthText(0));
     QVERIFY2(m_x.waitForFocus(window), "the main window never got the input focus");
-    const QByteArray status = readAll(QStringLiteral("/proc/%1/status").arg(program->processId()));
+    const QByteArray status = readBytes(QStringLiteral("/proc/%1/status").arg(program->processId()));
     static const QRegularExpression uids(QStringLiteral("^Uid:\\s+(\\d+)\\s+(\\d+)\\s"),
                                          QRegularExpression::MultilineOption);
     const QRegularExpressionMatch m = uids.match(QString::fromLatin1(status));
     QVERIFY2(m.hasMatch(), status.constData());
     QCOMPARE(m.captured(1).toUInt(), uint(uid));
     QCOMPARE(m.captured(2).toUInt(), uint(uid));
-    QCOMPARE(entries(folder()), QStringList());
+    QCOMPARE(entriesOf(folder()), QStringList());
 
     saveFailsAndGoesOn(window);
     if (QTest::currentTestFailed())
@@ -1466,13 +1428,13 @@ void TestEndToEnd::buttonTextTypedOverTheShownText()
     QString why;
     const Wid window = openMainWindow(&why);
     QVERIFY2(window, qPrintable(why));
-    const Wid dialog = openSettingsDialog(window, 1, QStringLiteral("^Tla\u010D\u00EDtko$"), &why);
+    const Wid dialog = openSettingsDialog(window, 1, kButtonTextDialogName, &why);
     QVERIFY2(dialog, qPrintable(why));
     QVERIFY(m_x.type(QStringLiteral("Hi")));
     QVERIFY(m_x.keys({QStringLiteral("Return")}));
     const QString buttonText = dataFile(QStringLiteral("sms2.txt"));
     QCOMPARE(waitForFile(buttonText, "Hi"), QByteArray("Hi"));
-    QVERIFY2(m_x.waitForFocus(window), "the main window never got the input focus back");
+    QVERIFY2(waitForDialogGone(kButtonTextDialogName, window, &why), qPrintable(why));
     QVERIFY(m_x.click(clientOrigin(window) + kPicture));
     QCOMPARE(waitForLength(window, 2), lengthText(2));
 }
@@ -1492,7 +1454,7 @@ void TestEndToEnd::pictureDoubleClicked()
                                 QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
                                 QStringLiteral("--delay"), QStringLiteral("40"), QStringLiteral("1"),
                                 QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});
-    QVERIFY(twice.finished && twice.exitCode == 0);
+    QVERIFY(twice.ok());
     QVERIFY(m_x.keys({QStringLiteral("Return")}));
     QCOMPARE(waitForFile(messages, "Bixel :) \r\n"), QByteArray("Bixel :) \r\n"));
 
@@ -1521,7 +1483,7 @@ void TestEndToEnd::listSelectsWithTheLeftButtonOnly()
                                  QStringList{QStringLiteral("mousemove"), QString::number(second.x()),
                                              QString::number(second.y())}
                                      + how + QStringList{QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});
-        return run.finished && run.exitCode == 0;
+        return run.ok();
     };
 
     QVERIFY(clickWith({QStringLiteral("click"), QStringLiteral("3")}));
@@ -1536,9 +1498,7 @@ void TestEndToEnd::listSelectsWithTheLeftButtonOnly()
     QVERIFY(clickWith({QStringLiteral("keydown"), QStringLiteral("ctrl"), QStringLiteral("click"),
                        QStringLiteral("1"), QStringLiteral("keyup"), QStringLiteral("ctrl")}));
     QVERIFY(m_x.click(origin + kDeleteButton));
-    const WidList confirm = m_x.waitForWindows(kConfirmName, 1);
-    QVERIFY2(confirm.size() == 1, qPrintable(QStringLiteral("confirmations seen: ") + toString(confirm)));
-    QVERIFY2(m_x.waitForFocus(confirm.first()), "the confirmation never got the input focus");
+    QVERIFY2(waitForDialog(kConfirmName, &why), qPrintable(why));
     QVERIFY(m_x.keys({QStringLiteral("Return")}));
     QCOMPARE(waitForFile(messages, "Prv\xe1\r\n"), QByteArray("Prv\xe1\r\n"));
 }
@@ -1558,9 +1518,9 @@ void TestEndToEnd::dialogPlacesAndHints_data()
     QTest::addColumn<QSize>("size");
     QTest::addColumn<DialogWay>("way");
 
-    QTest::newRow("Obmedzenie") << QStringLiteral("^Obmedzenie$") << QSize(214, 104)
+    QTest::newRow("Obmedzenie") << kLimitDialogName << QSize(214, 104)
                                 << DialogWay{kSettingsMenuX, 1, QPoint()};
-    QTest::newRow("Tlačítko") << QStringLiteral("^Tlačítko$") << QSize(168, 50)
+    QTest::newRow("Tlačítko") << kButtonTextDialogName << QSize(168, 50)
                               << DialogWay{kSettingsMenuX, 2, QPoint()};
     QTest::newRow("O mne.") << QStringLiteral("^O mne\\.$") << QSize(227, 194)
                             << DialogWay{kAboutMenuX, 1, QPoint(110, 172)};
@@ -1600,11 +1560,8 @@ void TestEndToEnd::dialogPlacesAndHints()
     };
 
     QVERIFY(open());
-    WidList dialogs = m_x.waitForWindows(name, 1);
-    QVERIFY2(dialogs.size() == 1, qPrintable(QStringLiteral("dialogs seen: ") + toString(dialogs)
-                                             + QStringLiteral("; windows now: ") + toString(m_x.viewableWindows())));
-    const Wid dialog = dialogs.first();
-    QVERIFY2(m_x.waitForFocus(dialog), "the dialog never got the input focus");
+    const Wid dialog = waitForDialog(name, &why);
+    QVERIFY2(dialog, qPrintable(why));
     const QRect first = m_x.geometry(dialog);
     QCOMPARE(first.size(), size);
     const QString centring = m_x.centringError(dialog);
@@ -1629,9 +1586,9 @@ void TestEndToEnd::dialogPlacesAndHints()
                  qPrintable(actions));
         // One entry in the task bar for the program, the main window's.
         QCOMPARE(toString(m_x.taskbarEntries(pid)), toString({window}));
-        qInfo("%s: frame %d, %d, %d, %d; allowed: %s", qPrintable(name), m_x.frameExtents(dialog).left(),
-              m_x.frameExtents(dialog).top(), m_x.frameExtents(dialog).right(), m_x.frameExtents(dialog).bottom(),
-              qPrintable(actions));
+        const QMargins frame = m_x.frameExtents(dialog);
+        qInfo("%s: frame %d, %d, %d, %d; allowed: %s", qPrintable(name), frame.left(), frame.top(), frame.right(),
+              frame.bottom(), qPrintable(actions));
     }
     // The length still shows in the task bar, on the main window.
     QCOMPARE(lengthShown(window), lengthText(way.menuX == 0 ? 4 : 0));
@@ -1643,17 +1600,14 @@ void TestEndToEnd::dialogPlacesAndHints()
                                 [&](const QRect &g) { return g.topLeft() == first.topLeft() + by; });
     QCOMPARE(moved.topLeft(), first.topLeft() + by);
     QVERIFY(close(dialog));
-    dialogs = m_x.waitForWindows(name, 0);
-    QVERIFY2(dialogs.isEmpty(), qPrintable(QStringLiteral("dialogs still seen: ") + toString(dialogs)));
-    QVERIFY2(m_x.waitForFocus(window), "the main window never got the input focus back");
+    QVERIFY2(waitForDialogGone(name, window, &why), qPrintable(why));
     QVERIFY(open());
-    dialogs = m_x.waitForWindows(name, 1);
-    QVERIFY2(dialogs == WidList{dialog}, qPrintable(QStringLiteral("dialogs seen: ") + toString(dialogs)));
-    QVERIFY2(m_x.waitForFocus(dialog), "the dialog never got the input focus again");
+    const Wid again = waitForDialog(name, &why);
+    QVERIFY2(again, qPrintable(QStringLiteral("opened again: ") + why));
+    QCOMPARE(again, dialog);
     QCOMPARE(m_x.geometry(dialog), moved);
     QVERIFY(close(dialog));
-    QVERIFY2(m_x.waitForWindows(name, 0).isEmpty(), "the dialog did not close");
-    QVERIFY2(m_x.waitForFocus(window), "the main window never got the input focus back");
+    QVERIFY2(waitForDialogGone(name, window, &why), qPrintable(why));
 }
 
 void TestEndToEnd::modalWindowNeverLost_data()
@@ -1679,11 +1633,10 @@ void TestEndToEnd::modalWindowNeverLost()
     QVERIFY2(window, qPrintable(why));
     const Wid dialog = openLimitDialog(window, &why);
     QVERIFY2(dialog, qPrintable(why));
-    WidList dialogs;
 
     const Wid target = minimiseDialog ? dialog : window;
     const ToolRun minimise = m_x.tool(QStringLiteral("xdotool"), {QStringLiteral("windowminimize"), QString::number(target)});
-    QVERIFY(minimise.finished && minimise.exitCode == 0);
+    QVERIFY(minimise.ok());
     QVERIFY2(m_x.waitForWindowManager(target), "the window manager does not answer");
     // Both down, or neither (where the window manager refuses).
     auto states = [&] { return m_x.windowState(window) + u'/' + m_x.windowState(dialog); };
@@ -1703,9 +1656,7 @@ void TestEndToEnd::modalWindowNeverLost()
     const WidList stacking = m_x.clientList(QStringLiteral("_NET_CLIENT_LIST_STACKING"));
     QVERIFY2(stacking.indexOf(dialog) > stacking.indexOf(window), qPrintable(toString(stacking)));
     QVERIFY(m_x.keys({QStringLiteral("Escape")}));
-    dialogs = m_x.waitForWindows(kLimitDialogName, 0);
-    QVERIFY2(dialogs.isEmpty(), qPrintable(QStringLiteral("limit dialogs still seen: ") + toString(dialogs)));
-    QVERIFY2(m_x.waitForFocus(window), "the main window never got the input focus back");
+    QVERIFY2(waitForDialogGone(kLimitDialogName, window, &why), qPrintable(why));
     QVERIFY(m_x.type(QStringLiteral("x")));
     QCOMPARE(waitForLength(window, 1), lengthText(1));
 }
@@ -1732,7 +1683,7 @@ void TestEndToEnd::maximiseChangesNothing()
     const QRect before = m_x.geometry(window);
     const ToolRun run = m_x.tool(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-r"),
                                                         QString::number(window), QStringLiteral("-b"), request});
-    QVERIFY(run.finished && run.exitCode == 0);
+    QVERIFY(run.ok());
     QVERIFY2(m_x.waitForWindowManager(window), "the window manager does not answer");
     auto shown = [&] {
         const QString state = m_x.property(window, QStringLiteral("_NET_WM_STATE"));
@@ -1763,7 +1714,6 @@ void TestEndToEnd::closeRequestOnDialogIsStorno()
     QVERIFY2(window, qPrintable(why));
     const Wid dialog = openLimitDialog(window, &why);
     QVERIFY2(dialog, qPrintable(why));
-    WidList dialogs;
     if (!m_x.property(dialog, QStringLiteral("_NET_WM_ALLOWED_ACTIONS")).contains(QLatin1String("_NET_WM_ACTION_CLOSE")))
         QSKIP("this window manager offers no close to a dialog without a close box, as designed");
 
@@ -1771,17 +1721,12 @@ void TestEndToEnd::closeRequestOnDialogIsStorno()
     QVERIFY(m_x.click(m_x.geometry(dialog).topLeft() + kLimit160));
     const ToolRun close = m_x.tool(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-c"),
                                                           QString::number(dialog)});
-    QVERIFY(close.finished && close.exitCode == 0);
-    dialogs = m_x.waitForWindows(kLimitDialogName, 0);
-    QVERIFY2(dialogs.isEmpty(), qPrintable(QStringLiteral("limit dialogs still seen: ") + toString(dialogs)));
-    QVERIFY2(m_x.waitForFocus(window), "the main window never got the input focus back");
+    QVERIFY(close.ok());
+    QVERIFY2(waitForDialogGone(kLimitDialogName, window, &why), qPrintable(why));
     // No limit of 160: the field takes a 161st letter.
-    QString letters;
-    for (int i = 0; i < 17; ++i)
-        letters += QStringLiteral("abcdefghij");
-    QVERIFY(m_x.type(letters));
+    QVERIFY(m_x.type(QStringLiteral("abcdefghij").repeated(17)));
     QCOMPARE(waitForLength(window, 170), lengthText(170));
-    QCOMPARE(readAll(dataFile(QStringLiteral("sms1.txt"))), QByteArray("32766"));
+    QCOMPARE(readBytes(dataFile(QStringLiteral("sms1.txt"))), QByteArray("32766"));
 }
 
 QTEST_GUILESS_MAIN(TestEndToEnd)
