@@ -1474,7 +1474,7 @@ void TestDataFiles::foreignLinkIsNotFollowed()
     }
     QCOMPARE(errorOf([&] { writeSomething(target); }), QStringLiteral("Cannot create file %1").arg(path));
     QCOMPARE(readBytes("mine/" + name), precious);
-    QCOMPARE(QDir("mine").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{name});
+    QCOMPARE(entriesOf(QStringLiteral("mine")), QStringList{name});
 
     // The user's own link of the same kind is followed.
     QCOMPARE(::lchown(QFile::encodeName(link).constData(), 0, 0), 0);
