@@ -2,6 +2,7 @@
 
 #include "toolkit/accessibility.h"
 #include "toolkit/clipboardhandover.h"
+#include "toolkit/modalkeeper.h"
 #include "toolkit/tform.h"
 #include "toolkit/windowmanager.h"
 
@@ -95,7 +96,8 @@ int &TApplication::beforeStart(int &argc)
     return argc;
 }
 
-TApplication::TApplication(int &argc, char **argv) : QApplication(beforeStart(argc), argv)
+TApplication::TApplication(int &argc, char **argv)
+    : QApplication(beforeStart(argc), argv), m_modalKeeper(new ModalKeeper(this))
 {
     Application = this;
     // The menu bar belongs in the window, as the windows were designed;

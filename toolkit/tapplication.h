@@ -10,6 +10,7 @@
 #include <new>
 #include <utility>
 
+class ModalKeeper;
 class TForm;
 
 // The program's application object: its title (the task-bar text, which is
@@ -70,6 +71,9 @@ public:
     TForm *mainForm() const { return m_forms.isEmpty() ? nullptr : m_forms.first(); }
     const QList<TForm *> &forms() const { return m_forms; }
 
+    // Keeps a window shown modally and the main window together.
+    ModalKeeper *modalKeeper() const { return m_modalKeeper; }
+
     // The window the program last knew as its focused one.
     TForm *focusedForm() const { return m_focusedForm; }
     void setFocusedForm(TForm *form) { m_focusedForm = form; }
@@ -92,6 +96,7 @@ private:
     QList<TForm *> m_forms;
     TForm *m_focusedForm = nullptr; // cleared when the window goes
     bool m_activateOnExpose = false;
+    ModalKeeper *m_modalKeeper;
 };
 
 extern TApplication *Application;

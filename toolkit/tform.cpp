@@ -1,5 +1,6 @@
 #include "toolkit/tform.h"
 
+#include "toolkit/modalkeeper.h"
 #include "toolkit/tbutton.h"
 
 #include <QCloseEvent>
@@ -115,6 +116,8 @@ int TForm::ShowModal()
 
     QEventLoop loop;
     m_loop = &loop;
+    if (Application)
+        Application->modalKeeper()->modalStarted(this);
     for (;;) {
         if (loop.exec(QEventLoop::DialogExec) != kResultSet) {
             m_modalResult = mrCancel; // the application is ending
@@ -124,7 +127,8 @@ int TForm::ShowModal()
             break;
     }
     m_loop = nullptr;
-    m_tookMainDown = false;
+    if (Application)
+        Application->modalKeeper()->modalEnded(this);
     const int result = m_modalResult;
     hide();
     setWindowModality(Qt::NonModal);
@@ -279,7 +283,7 @@ bool TForm::event(QEvent *event)
     }
     if (event->type() == QEvent::WindowActivate && Application) {
         Application->formActivated(this);
-        keepModalWindowFound();
+        tellModalKeeper();
     }
     return QMainWindow::event(event);
 }
@@ -298,58 +302,15 @@ void TForm::changeEvent(QEvent *event)
             this, [this, large] { setWindowState(windowState() & ~large); }, Qt::QueuedConnection);
         return;
     }
-    keepModalWindowFound();
+    tellModalKeeper();
 }
 
-// A window shown modally disables the main window, so it must never be out
-// of reach: where the window manager lets the user minimise it on its own,
-// the main window goes down with it and comes back with it, and whenever the
-// main window comes back (from the task bar, or activated) it comes back
-// above it.
-//
-// The window system tells of states after the fact, and may still tell of
-// one that a later request has already left; so what to do is decided once
-// everything it had to say has been heard, from the states the two windows
-// are in then and from which of them changed last.
-void TForm::keepModalWindowFound()
+// What the window system said of this window may call for the other
+// window of a modal pair (toolkit/modalkeeper.h).
+void TForm::tellModalKeeper()
 {
-    if (!Application)
-        return;
-    TForm *main = Application->mainForm();
-    if (!main)
-        return;
-    main->m_lastStateChange = this;
-    if (main->m_settlePending)
-        return;
-    main->m_settlePending = true;
-    QMetaObject::invokeMethod(main, [main] { main->settleModalWindow(); }, Qt::QueuedConnection);
-}
-
-void TForm::settleModalWindow()
-{
-    m_settlePending = false;
-    auto *modal = qobject_cast<TForm *>(QApplication::activeModalWidget());
-    if (!modal || modal == this || !modal->m_loop || !modal->isVisible())
-        return;
-    const bool mainDown = windowState() & Qt::WindowMinimized;
-    const bool modalDown = modal->windowState() & Qt::WindowMinimized;
-    if (m_lastStateChange == modal) {
-        if (modalDown && !mainDown) {
-            modal->m_tookMainDown = true;
-            showMinimized();
-        } else if (!modalDown && mainDown && modal->m_tookMainDown) {
-            modal->m_tookMainDown = false;
-            showNormal();
-        }
-        return;
-    }
-    if (m_lastStateChange == this && !mainDown) {
-        modal->m_tookMainDown = false;
-        if (modalDown)
-            modal->showNormal();
-        modal->raise();
-        TActivationKeeper::activate(modal);
-    }
+    if (Application)
+        Application->modalKeeper()->formChanged(this);
 }
 
 TButton *TForm::defaultButton() const

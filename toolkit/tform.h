@@ -105,8 +105,7 @@ private:
     void prepareFirstShow();
     void prepareNativeWindow();
     void centreOnScreen();
-    void keepModalWindowFound();
-    void settleModalWindow();
+    void tellModalKeeper();
     void updateDefaultLook(QWidget *focus);
     TButton *buttonFor(QChar letter) const;
 
@@ -121,11 +120,6 @@ private:
     QRect m_movedWhileHidden; // where the window system put it since, if it did
     int m_modalResult = mrNone;
     QEventLoop *m_loop = nullptr;
-    bool m_tookMainDown = false; // minimised while modal, with the main window
-    // On the main window: a look at the modal window is due, and which
-    // window's state changed last before it.
-    bool m_settlePending = false;
-    QPointer<TForm> m_lastStateChange;
 };
 
 #include "toolkit/tapplication.h"
