@@ -1,11 +1,13 @@
 # Sourced by run.sh and test.sh: installs the Debian packages that are
 # missing, then configures and builds the program in build/.
 
-# What building and running need.
+# What building and running need, and the package command (CPack's Debian
+# generator runs file and dpkg-shlibdeps on what it packs).
 POCITKO_PACKAGES=(
   build-essential cmake
   qt6-base-dev qt6-qpa-plugins libgl-dev pkg-config libxcb1-dev
   fonts-liberation2 fonts-dejavu-core qt6-translations-l10n
+  file
 )
 # What the tests and benchmarks need on top: an X server and X clients.
 POCITKO_TEST_PACKAGES=(
@@ -29,22 +31,72 @@ pocitko_missing_packages() {
   done
 }
 
+# How long an apt call waits for another one (an update, an unattended
+# upgrade, a package manager window) to let go of the package database.
+POCITKO_APT_WAIT=${POCITKO_APT_WAIT:-600}
+
+# The command that installs the packages given, as root.
+pocitko_install_command() {
+  echo "apt-get update && apt-get install --no-install-recommends $*"
+}
+
+# Tells a user who cannot install the missing packages what to run instead.
+pocitko_cannot_install() { # reason package...
+  local reason=$1
+  shift
+  {
+    echo "Missing Debian packages: $*"
+    echo "$reason To install them, run as root:"
+    echo "  $(pocitko_install_command "$@")"
+  } >&2
+}
+
+# apt-get update waits for the package lists' lock by trying again: unlike
+# the package database, it has no timeout of its own.
+pocitko_apt_update() { # [sudo]
+  local out waited=0
+  while :; do
+    if out=$("$@" env DEBIAN_FRONTEND=noninteractive apt-get update -q 2>&1); then
+      printf '%s\n' "$out" >&2
+      return 0
+    fi
+    if ! grep -q 'Could not get lock' <<<"$out" || [ "$waited" -ge "$POCITKO_APT_WAIT" ]; then
+      printf '%s\n' "$out" >&2
+      return 1
+    fi
+    [ "$waited" -eq 0 ] && echo "Waiting for another apt to release the package lists..." >&2
+    sleep 5
+    waited=$((waited + 5))
+  done
+}
+
 pocitko_install() {
   local missing
-  missing=$(pocitko_missing_packages "$@")
+  missing=$(pocitko_missing_packages "$@" | tr '\n' ' ')
+  missing=${missing% }
   [ -z "$missing" ] && return 0
-  echo "Installing: $missing" >&2
   local sudo=()
   if [ "$(id -u)" -ne 0 ]; then
     if ! command -v sudo >/dev/null 2>&1; then
-      echo "These packages are missing and there is no sudo to install them: $missing" >&2
+      # shellcheck disable=SC2086 # the packages are words
+      pocitko_cannot_install "You are not root and there is no sudo." $missing
       return 1
     fi
     sudo=(sudo)
   fi
-  # shellcheck disable=SC2086
-  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q >&2 &&
-  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $missing >&2
+  echo "Installing: $missing" >&2
+  # shellcheck disable=SC2086 # the packages are words
+  if ! pocitko_apt_update "${sudo[@]}" ||
+    ! "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
+      -o DPkg::Lock::Timeout="$POCITKO_APT_WAIT" $missing >&2; then
+    if [ ${#sudo[@]} -ne 0 ]; then
+      # shellcheck disable=SC2086
+      pocitko_cannot_install "sudo could not install them (see above)." $missing
+    else
+      echo "apt-get could not install: $missing (see above)" >&2
+    fi
+    return 1
+  fi
 }
 
 # pocitko_build TOP BUILD TYPE [cmake configure arguments...]
