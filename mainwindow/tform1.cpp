@@ -115,11 +115,14 @@ void TForm1::Image1Click(TObject *Sender)
 void TForm1::Button5Click(TObject *Sender)
 {
     Q_UNUSED(Sender);
+    // The message is in the list before anything can fail: a save that
+    // does not come about (another copy keeps the lock, the disk refuses)
+    // leaves it there, and the next save takes it along.
+    ListBox1->Items->add(Edit1->text());
+    ++m_unsaved;
     {
         const MessageFileLock lock;
         takeInOtherCopysMessages();
-        ListBox1->Items->add(Edit1->text());
-        ++m_unsaved;
         SaveMessages(*ListBox1->Items);
         m_unsaved = 0;
     }

@@ -12,7 +12,9 @@
 #include <QString>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -298,25 +300,43 @@ bool MessagesChangedOnDisk()
     return !sameStamp(stampOf(st), g_seen);
 }
 
-MessageFileLock::MessageFileLock()
+MessageFileLock::MessageFileLock(int waitMs)
     : m_fd(::open("Data", O_RDONLY | O_DIRECTORY | O_CLOEXEC))
 {
     if (m_fd < 0)
         return;
-    // Another copy holds the lock only for the moment of a save. One that
-    // hangs while holding it must not hang this one: after a while the
-    // command goes on without the lock, as it would where none can be had.
-    constexpr int kTries = 1500;
-    for (int i = 0; i < kTries; ++i) {
+    // The wait is bounded by a time, whatever the pauses cost: a copy that
+    // hangs while it holds the lock fails this command, it never lets this
+    // one write over what that copy is about to write.
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(waitMs);
+    std::chrono::microseconds pause(500);
+    for (;;) {
         if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0)
             return;
-        if (errno != EWOULDBLOCK && errno != EINTR)
+        const int error = errno;
+        if (error == EINTR)
+            continue;
+        if (error == ENOLCK || error == ENOSYS || error == EINVAL || error == EOPNOTSUPP) {
+            // A file system without such locks: there is nothing to wait for.
+            ::close(m_fd);
+            m_fd = -1;
+            return;
+        }
+        const Clock::time_point now = Clock::now();
+        if (error != EWOULDBLOCK || now >= deadline)
             break;
-        const struct timespec pause = {0, 2 * 1000 * 1000};
-        ::nanosleep(&pause, nullptr);
+        // Short pauses first, as a save takes milliseconds; longer ones for
+        // a holder that takes its time.
+        const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - now);
+        const auto step = std::min(pause, left);
+        const struct timespec sleep = {time_t(step.count() / 1000000), long(step.count() % 1000000) * 1000};
+        ::nanosleep(&sleep, nullptr);
+        pause = std::min(pause * 2, std::chrono::microseconds(20000));
     }
     ::close(m_fd);
     m_fd = -1;
+    throw EFCreateError(datafiles::messageFilePath());
 }
 
 MessageFileLock::~MessageFileLock()

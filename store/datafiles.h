@@ -54,13 +54,19 @@ void SaveMessages(const TStrings &items);
 bool MessagesChangedOnDisk();
 
 // An advisory lock (flock) on the folder "Data" for as long as it lives;
-// the folder gains no file for it. Where the folder cannot be opened, or
-// another copy keeps the lock for seconds, it holds nothing and the command
-// goes on as it would alone.
+// the folder gains no file for it. Another copy holds the lock only for the
+// moment of its own save, so this one waits for it, but no longer than
+// kMessageFileLockWait: past that the command fails as a failed write does
+// (EFCreateError for the message file), and nothing is written without the
+// lock. Only where the folder cannot be opened, or its file system has no
+// such locks at all, it holds nothing and the command goes on as it would
+// alone.
+constexpr int kMessageFileLockWaitMs = 2000;
+
 class MessageFileLock
 {
 public:
-    MessageFileLock();
+    explicit MessageFileLock(int waitMs = kMessageFileLockWaitMs);
     ~MessageFileLock();
     MessageFileLock(const MessageFileLock &) = delete;
     MessageFileLock &operator=(const MessageFileLock &) = delete;

@@ -16,6 +16,8 @@ POCITKO_TEST_PACKAGES=(
   clang libclang-rt-14-dev desktop-file-utils
   # Real window managers for the window checks, and a client to ask them.
   openbox metacity wmctrl
+  # A copy of the program stalled in its save, for the two-copies test.
+  strace
 )
 # The desktop tests: Qt's GTK platform theme, a private D-Bus session with
 # its accessibility bus, GLib's launcher of desktop entries, and AppStream's

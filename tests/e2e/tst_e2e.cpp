@@ -35,10 +35,13 @@
 #include <utility>
 
 #include <csignal>
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <utime.h>
 
@@ -238,6 +241,7 @@ private Q_SLOTS:
     void noKeeperWithoutClipboard_data();
     void noKeeperWithoutClipboard();
     void twoCopiesSaveInTurn();
+    void stalledCopyLosesNothing();
     void dataIsPlainFile();
     void messageFileBecomesFolder();
     void folderNotWritable();
@@ -1082,6 +1086,101 @@ void TestEndToEnd::twoCopiesSaveInTurn()
     QVERIFY2(endedWithZero(firstCopy, &why), qPrintable(QStringLiteral("first copy: ") + why));
 
     QCOMPARE(readBytes(messages), QByteArray("a1\r\nb1\r\na2\r\nb2\r\n"));
+    QCOMPARE(entriesOf(folder() + QStringLiteral("/Data")), kDataFiles);
+}
+
+// Whether a process other than the test could take the lock on the folder
+// now (the test's own descriptor would share a lock it holds).
+static bool folderLockFree(const QString &folder)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY);
+        ::_exit(fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : 1);
+    }
+    int status = -1;
+    return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The first copy stalls in its save while it holds the lock on Data (its
+// fsync held back for seconds, as a slow disk does). The second copy's save
+// meanwhile waits a while, then fails visibly and writes nothing; once the
+// first copy's save is through, the second one's next save keeps both
+// copies' messages.
+void TestEndToEnd::stalledCopyLosesNothing()
+{
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    if (strace.isEmpty())
+        QSKIP("strace is not installed");
+    // Seeded whole, so that no first-run write syncs anything.
+    QVERIFY(seedData(folder(), {QByteArray("old\r\n"), QByteArray("32766"), QByteArray("Bixel :) ")}));
+    const QString messages = dataFile(QStringLiteral("sms.txt"));
+    QString why;
+    const Wid first = openMainWindow(&why);
+    QVERIFY2(first, qPrintable(why));
+    QProcess *firstCopy = m_x.programs().constLast();
+    QProcess *secondCopy = startProgram(folder());
+    QVERIFY2(secondCopy, "the second copy did not start");
+    const WidList found = m_x.waitForWindows(kMainWindowName, 2);
+    QVERIFY2(found.size() == 2, qPrintable(QStringLiteral("main windows seen: ") + toString(found)));
+    const Wid second = found.first() == first ? found.last() : found.first();
+    QCOMPARE(waitForLength(second, 0), lengthText(0));
+
+    // The first copy's next fsync takes 8 s.
+    QProcess *stall = m_x.startProgram(strace, {QStringLiteral("-p"), QString::number(firstCopy->processId()),
+                                                QStringLiteral("-e"), QStringLiteral("trace=fsync"),
+                                                QStringLiteral("-e"),
+                                                QStringLiteral("inject=fsync:delay_enter=8000000:when=1"),
+                                                QStringLiteral("-o"), QStringLiteral("/dev/null")},
+                                       folder());
+    QVERIFY(stall);
+    const bool attached = QTest::qWaitFor([&] {
+        return stall->state() != QProcess::Running
+            || QString::fromLocal8Bit(stall->readAll()).contains(QStringLiteral("attached"));
+    }, kWaitMs);
+    if (!attached || stall->state() != QProcess::Running)
+        QSKIP("strace cannot attach to the program here");
+
+    auto focus = [&](Wid window) {
+        const ToolRun run = m_x.tool(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QString::number(window)});
+        return run.ok() && m_x.waitForFocus(window);
+    };
+    QVERIFY2(focus(first), "the first copy never got the input focus");
+    QVERIFY(m_x.type(QStringLiteral("a")));
+    QCOMPARE(waitForLength(first, 1), lengthText(1));
+    QVERIFY(m_x.keys({QStringLiteral("Return")}));
+    QVERIFY2(QTest::qWaitFor([&] { return !folderLockFree(folder() + QStringLiteral("/Data")); }, kWaitMs),
+             "the first copy's save never took the lock");
+
+    QVERIFY2(focus(second), "the second copy never got the input focus");
+    QVERIFY(m_x.type(QStringLiteral("b")));
+    QCOMPARE(waitForLength(second, 1), lengthText(1));
+    QVERIFY(m_x.keys({QStringLiteral("Return")}));
+    const WidList boxes = m_x.waitForWindows(kErrorBoxAfterOneLetter, 1);
+    QVERIFY2(boxes.size() == 1, qPrintable(QStringLiteral("error boxes seen: ") + toString(boxes)));
+    QCOMPARE(m_x.property(boxes.first(), QStringLiteral("_NET_WM_PID")), QString::number(secondCopy->processId()));
+    // Still the stall: the first copy has not written, nor has the second.
+    QCOMPARE(readBytes(messages), QByteArray("old\r\n"));
+    QVERIFY2(m_x.waitForFocus(boxes.first()), "the error box never got the input focus");
+    QVERIFY(m_x.keys({QStringLiteral("Return")}));
+    QVERIFY2(waitForDialogGone(kErrorBoxAfterOneLetter, second, &why), qPrintable(why));
+
+    // The first copy's save ends; the second copy's next one takes it in.
+    QCOMPARE(waitForChange(messages, "old\r\n"), QByteArray("old\r\na\r\n"));
+    QVERIFY2(QTest::qWaitFor([&] { return folderLockFree(folder() + QStringLiteral("/Data")); }, kWaitMs),
+             "the first copy never let the lock go");
+    QVERIFY(m_x.type(QStringLiteral("2")));
+    QCOMPARE(waitForLength(second, 2), lengthText(2));
+    QVERIFY(m_x.keys({QStringLiteral("Return")}));
+    QCOMPARE(waitForChange(messages, "old\r\na\r\n"), QByteArray("old\r\na\r\nb\r\nb2\r\n"));
+
+    QVERIFY(m_x.keys({QStringLiteral("Escape")}));
+    QVERIFY2(endedWithZero(secondCopy, &why), qPrintable(QStringLiteral("second copy: ") + why));
+    QVERIFY2(focus(first), "the first copy never got the input focus back");
+    QVERIFY(m_x.keys({QStringLiteral("Escape")}));
+    QVERIFY2(endedWithZero(firstCopy, &why), qPrintable(QStringLiteral("first copy: ") + why));
+    QCOMPARE(readBytes(messages), QByteArray("old\r\na\r\nb\r\nb2\r\n"));
     QCOMPARE(entriesOf(folder() + QStringLiteral("/Data")), kDataFiles);
 }
 

@@ -605,6 +605,66 @@ private Q_SLOTS:
         QCOMPARE(readBytes("Data/sms.txt"), QByteArray("a\r\nb\r\nnew\r\n"));
     }
 
+    // Another copy stalls in its save while it holds the folder's lock. A
+    // save here waits for it only so long, then fails as a refused write
+    // does, writing nothing and keeping its message; once the other copy
+    // has saved, the next save here takes in the other's message and keeps
+    // its own.
+    void staleLockHolderLosesNothing()
+    {
+        start(QByteArray("a\r\n"));
+        int ready[2];
+        int go[2];
+        QVERIFY(::pipe(ready) == 0);
+        QVERIFY(::pipe(go) == 0);
+        const pid_t pid = ::fork();
+        QVERIFY(pid >= 0);
+        if (pid == 0) {
+            ::close(go[1]);
+            const int dir = ::open("Data", O_RDONLY | O_DIRECTORY);
+            if (dir < 0 || ::flock(dir, LOCK_EX) != 0)
+                ::_exit(1);
+            if (::write(ready[1], "x", 1) != 1)
+                ::_exit(2);
+            char c;
+            if (::read(go[0], &c, 1) != 1)
+                ::_exit(3);
+            // Its save, read before this copy's attempt, ends only now.
+            const int fd = ::open("Data/sms.txt.other", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd < 0 || ::write(fd, "a\r\nother\r\n", 10) != 10 || ::close(fd) != 0)
+                ::_exit(4);
+            if (::rename("Data/sms.txt.other", "Data/sms.txt") != 0)
+                ::_exit(5);
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(go[0]);
+        char c = 0;
+        QCOMPARE(::read(ready[0], &c, 1), ssize_t(1));
+        ::close(ready[0]);
+
+        ErrorBox box;
+        box.arm();
+        Form1->Edit1->setText(QStringLiteral("mine"));
+        TApplication::guard([] { Form1->Button5Click(nullptr); });
+        QTRY_VERIFY(box.seen);
+        QCOMPARE(box.text, QStringLiteral("Cannot create file Data/sms.txt."));
+        QCOMPARE(readBytes("Data/sms.txt"), QByteArray("a\r\n"));
+        QCOMPARE(Form1->ListBox1->Items->toList(), (QStringList{"a", "mine"}));
+
+        QCOMPARE(::write(go[1], "x", 1), ssize_t(1));
+        ::close(go[1]);
+        int status = -1;
+        QCOMPARE(::waitpid(pid, &status, 0), pid);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+
+        Form1->Edit1->setText(QStringLiteral("next"));
+        Form1->Button5Click(nullptr);
+        QCOMPARE(readBytes("Data/sms.txt"), QByteArray("a\r\nother\r\nmine\r\nnext\r\n"));
+        QCOMPARE(Form1->ListBox1->Items->toList(), (QStringList{"a", "other", "mine", "next"}));
+    }
+
     void deleteFailures_data()
     {
         QTest::addColumn<bool>("all");

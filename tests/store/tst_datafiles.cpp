@@ -267,6 +267,64 @@ bool othersMayLock(const QString &folder)
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// A process that holds the lock on Data, as another copy in the midst of its
+// save does, until it is told to let go (or ends).
+class LockHolder
+{
+public:
+    LockHolder()
+    {
+        // Telling a holder that is gone already must not end the test.
+        ::signal(SIGPIPE, SIG_IGN);
+        int ready[2];
+        int go[2];
+        QVERIFY(::pipe(ready) == 0);
+        QVERIFY(::pipe(go) == 0);
+        m_pid = ::fork();
+        QVERIFY(m_pid >= 0);
+        if (m_pid == 0) {
+            ::close(ready[0]);
+            ::close(go[1]);
+            const int dir = ::open("Data", O_RDONLY | O_DIRECTORY);
+            if (dir < 0 || ::flock(dir, LOCK_EX) != 0)
+                ::_exit(1);
+            if (::write(ready[1], "x", 1) != 1)
+                ::_exit(2);
+            char c;
+            const ssize_t n = ::read(go[0], &c, 1); // the lock goes with the process
+            ::_exit(n == 1 ? 0 : 3);
+        }
+        ::close(ready[1]);
+        ::close(go[0]);
+        m_go = go[1];
+        char c = 0;
+        QCOMPARE(::read(ready[0], &c, 1), ssize_t(1));
+        ::close(ready[0]);
+    }
+    ~LockHolder() { letGo(); }
+
+    // Ends the holder; true when it held the lock all along.
+    bool letGo()
+    {
+        if (m_pid <= 0)
+            return m_heldWell;
+        if (::write(m_go, "x", 1) != 1)
+            ::kill(m_pid, SIGKILL);
+        ::close(m_go);
+        int status = -1;
+        m_heldWell = ::waitpid(m_pid, &status, 0) == m_pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        m_pid = -1;
+        return m_heldWell;
+    }
+
+    pid_t pid() const { return m_pid; }
+
+private:
+    pid_t m_pid = -1;
+    int m_go = -1;
+    bool m_heldWell = false;
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(Target)
@@ -360,6 +418,9 @@ private Q_SLOTS:
     // Two copies in one folder
     void changeOfTheMessageFileIsSeen();
     void lockIsHeldOnTheDataFolder();
+    void lockWaitsForAHolderThatLetsGo();
+    void lockGivesUpAtItsDeadline_data();
+    void lockGivesUpAtItsDeadline();
 
 private:
     std::unique_ptr<ScratchFolder> m_folder;
@@ -1687,6 +1748,71 @@ void TestDataFiles::lockIsHeldOnTheDataFolder()
         QCOMPARE(dataEntries(), before);
     }
     QVERIFY(othersMayLock("Data"));
+}
+
+// A holder that lets go within the wait: the lock is had then, and held.
+void TestDataFiles::lockWaitsForAHolderThatLetsGo()
+{
+    makeData();
+    LockHolder holder;
+    QVERIFY(!othersMayLock("Data"));
+    // Lets go from a second process while this one waits.
+    const pid_t releaser = ::fork();
+    QVERIFY(releaser >= 0);
+    if (releaser == 0) {
+        const struct timespec pause = {0, 200 * 1000 * 1000};
+        ::nanosleep(&pause, nullptr);
+        ::kill(holder.pid(), SIGKILL);
+        ::_exit(0);
+    }
+    {
+        const MessageFileLock lock(60 * 1000);
+        QVERIFY(lock.held());
+        QVERIFY(!othersMayLock("Data"));
+    }
+    int status = -1;
+    QCOMPARE(::waitpid(releaser, &status, 0), releaser);
+    QVERIFY(!holder.letGo()); // it was ended, not told
+    QVERIFY(othersMayLock("Data"));
+}
+
+void TestDataFiles::lockGivesUpAtItsDeadline_data()
+{
+    QTest::addColumn<int>("waitMs");
+    QTest::addColumn<bool>("stopped");
+    QTest::newRow("no wait") << 0 << false;
+    QTest::newRow("a short wait") << 50 << false;
+    QTest::newRow("holder stopped") << 100 << true;
+}
+
+// A holder that keeps the lock past the wait: the command fails as a failed
+// write of the message file does, and nothing is written.
+void TestDataFiles::lockGivesUpAtItsDeadline()
+{
+    QFETCH(int, waitMs);
+    QFETCH(bool, stopped);
+    makeData();
+    writeBytes(kMessages, "theirs\r\n");
+    LockHolder holder;
+    if (stopped)
+        QCOMPARE(::kill(holder.pid(), SIGSTOP), 0);
+    const QStringList before = dataEntries();
+    const QString error = errorOf([&] {
+        const MessageFileLock lock(waitMs);
+        // Never reached: what a command would write under the lock.
+        TStrings items;
+        items.assign({"mine"});
+        SaveMessages(items);
+    });
+    if (stopped)
+        QCOMPARE(::kill(holder.pid(), SIGCONT), 0);
+    QCOMPARE(error, QStringLiteral("Cannot create file Data/sms.txt"));
+    QCOMPARE(readBytes(kMessages), QByteArray("theirs\r\n"));
+    QCOMPARE(dataEntries(), before);
+    QVERIFY(holder.letGo());
+    // Once the holder is gone, the lock is there to be had at once.
+    const MessageFileLock lock(0);
+    QVERIFY(lock.held());
 }
 
 QTEST_GUILESS_MAIN(TestDataFiles)
