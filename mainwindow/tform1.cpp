@@ -244,7 +244,13 @@ void TForm1::ListBox1Click(TObject *Sender)
 void TForm1::Timer1Timer(TObject *Sender)
 {
     Q_UNUSED(Sender);
-    Panel1->setText(TimeToStr(Time()));
+    Panel1->setText(TimeToStr(m_clockNow(), m_clockFormat ? *m_clockFormat : currentTimeFormat()));
+}
+
+void TForm1::setClock(std::function<QTime()> now, const TimeFormat &format)
+{
+    m_clockNow = std::move(now);
+    m_clockFormat = format;
 }
 
 void TForm1::changeEvent(QEvent *event)

@@ -2,9 +2,13 @@
 
 #include "store/datafiles.h"
 #include "toolkit/tform.h"
+#include "toolkit/timeformat.h"
 #include "toolkit/ttimer.h"
 
 #include "ui_tform1.h"
+
+#include <functional>
+#include <optional>
 
 // The main window: the message field, the saved-message list and the
 // commands on them, the length displays and the clock.
@@ -33,6 +37,10 @@ public:
     void A1Click(TObject *Sender);
     void Programe1Click(TObject *Sender);
 
+    // The clock shows the machine's time of day in the user's format;
+    // tests give it a fixed time and format instead.
+    void setClock(std::function<QTime()> now, const TimeFormat &format);
+
 protected:
     void changeEvent(QEvent *event) override;
 
@@ -42,6 +50,9 @@ private:
     // Messages at the end of the list whose save failed: the next save that
     // succeeds takes them along, also after the list was loaded again.
     int m_unsaved = 0;
+
+    std::function<QTime()> m_clockNow = Time;
+    std::optional<TimeFormat> m_clockFormat;
 };
 
 extern TForm1 *Form1;

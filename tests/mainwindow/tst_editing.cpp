@@ -282,13 +282,42 @@ private Q_SLOTS:
         QCOMPARE(Form1->Edit1->text(), QStringLiteral("ab"));
     }
 
+    void clockPanelShowsTheTime_data()
+    {
+        QTest::addColumn<QTime>("time");
+        QTest::addColumn<bool>("leadingZero");
+        QTest::addColumn<bool>("twelveHour");
+        QTest::addColumn<QString>("separator");
+        QTest::addColumn<bool>("designatorFirst");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("24-hour") << QTime(9, 5, 7, 999) << false << false << ":" << false << "9:05:07";
+        QTest::newRow("leading zero") << QTime(9, 5, 7) << true << false << ":" << false << "09:05:07";
+        QTest::newRow("dots") << QTime(23, 59, 59) << false << false << "." << false << "23.59.59";
+        QTest::newRow("12-hour afternoon") << QTime(14, 0, 30) << false << true << ":" << false << "2:00:30 odp.";
+        QTest::newRow("12-hour midnight") << QTime(0, 0, 0) << true << true << ":" << false << "12:00:00 dop.";
+        QTest::newRow("designator first") << QTime(13, 1, 2) << false << true << ":" << true << "odp. 1:01:02";
+    }
+    // The clock's timer shows the time it is given in the format it is
+    // given, not the machine's.
     void clockPanelShowsTheTime()
     {
-        QTRY_VERIFY(!Form1->Panel1->text().isEmpty());
-        const QString shown = Form1->Panel1->text();
-        const QString now = TimeToStr(Time());
-        const QString before = TimeToStr(Time().addSecs(-1));
-        QVERIFY2(shown == now || shown == before, qPrintable(shown + " / " + now));
+        QFETCH(QTime, time);
+        TimeFormat format;
+        QFETCH(bool, leadingZero);
+        format.leadingZero = leadingZero;
+        QFETCH(bool, twelveHour);
+        format.twelveHour = twelveHour;
+        QFETCH(QString, separator);
+        format.separator = separator;
+        format.am = QStringLiteral("dop.");
+        format.pm = QStringLiteral("odp.");
+        QFETCH(bool, designatorFirst);
+        format.designatorFirst = designatorFirst;
+        QFETCH(QString, shown);
+
+        Form1->setClock([time] { return time; }, format);
+        Form1->Panel1->setText(QString());
+        QTRY_COMPARE(Form1->Panel1->text(), shown);
     }
 
 private:
