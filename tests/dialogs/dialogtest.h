@@ -66,5 +66,20 @@ inline int showModal(TForm *form, std::function<void()> act)
     return result;
 }
 
+// The keys both settings dialogs answer alike, as the columns focus (the
+// control's name), key and result (the ShowModal result): Enter in the
+// field presses "OK" (Button1), Escape presses "Storno" (Button2) wherever
+// the focus is, and Enter on a button presses that one.
+inline void enterEscapeRows()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("result");
+    QTest::newRow("Enter in the field") << "Edit1" << int(Qt::Key_Return) << int(mrOk);
+    QTest::newRow("keypad Enter in the field") << "Edit1" << int(Qt::Key_Enter) << int(mrOk);
+    QTest::newRow("Enter on Storno") << "Button2" << int(Qt::Key_Return) << int(mrCancel);
+    QTest::newRow("Escape in the field") << "Edit1" << int(Qt::Key_Escape) << int(mrCancel);
+    QTest::newRow("Escape on OK") << "Button1" << int(Qt::Key_Escape) << int(mrCancel);
+}
 
 } // namespace dialogtest

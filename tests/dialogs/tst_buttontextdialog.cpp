@@ -189,17 +189,7 @@ private Q_SLOTS:
         QCOMPARE(buttonTextOf(form1::textik), QByteArray("Nov\xFD"));
     }
 
-    void keys_data()
-    {
-        QTest::addColumn<QString>("focus");
-        QTest::addColumn<int>("key");
-        QTest::addColumn<int>("result");
-        QTest::newRow("Enter in the field") << "Edit1" << int(Qt::Key_Return) << int(mrOk);
-        QTest::newRow("keypad Enter in the field") << "Edit1" << int(Qt::Key_Enter) << int(mrOk);
-        QTest::newRow("Enter on Storno") << "Button2" << int(Qt::Key_Return) << int(mrCancel);
-        QTest::newRow("Escape in the field") << "Edit1" << int(Qt::Key_Escape) << int(mrCancel);
-        QTest::newRow("Escape on OK") << "Button1" << int(Qt::Key_Escape) << int(mrCancel);
-    }
+    void keys_data() { enterEscapeRows(); }
     void keys()
     {
         QFETCH(QString, focus);

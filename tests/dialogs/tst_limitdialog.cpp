@@ -231,18 +231,11 @@ private Q_SLOTS:
     }
 
     // Enter in the field presses "OK", Escape presses "Storno", wherever
-    // the focus is.
+    // the focus is; Enter on a choice presses "OK" too.
     void keys_data()
     {
-        QTest::addColumn<QString>("focus");
-        QTest::addColumn<int>("key");
-        QTest::addColumn<int>("result");
-        QTest::newRow("Enter in the field") << "Edit1" << int(Qt::Key_Return) << int(mrOk);
-        QTest::newRow("keypad Enter in the field") << "Edit1" << int(Qt::Key_Enter) << int(mrOk);
+        enterEscapeRows();
         QTest::newRow("Enter on a choice") << "RadioButton3" << int(Qt::Key_Return) << int(mrOk);
-        QTest::newRow("Enter on Storno") << "Button2" << int(Qt::Key_Return) << int(mrCancel);
-        QTest::newRow("Escape in the field") << "Edit1" << int(Qt::Key_Escape) << int(mrCancel);
-        QTest::newRow("Escape on OK") << "Button1" << int(Qt::Key_Escape) << int(mrCancel);
     }
     void keys()
     {
