@@ -15,23 +15,27 @@
 #include <cstring>
 
 // An empty folder that is the working directory while the object lives:
-// the program keeps its data relative to the working directory.
+// the program keeps its data relative to the working directory. A test
+// goes on only where entered() says it is in the folder.
 class ScratchFolder
 {
 public:
     ScratchFolder() : m_previous(QDir::currentPath())
     {
-        QVERIFY2(m_dir.isValid(), "no temporary folder");
-        QVERIFY(QDir::setCurrent(m_dir.path()));
+        m_entered = m_dir.isValid() && QDir::setCurrent(m_dir.path());
+        if (!m_entered)
+            qWarning("no scratch folder to work in: %s", qPrintable(m_dir.errorString()));
     }
     ~ScratchFolder() { QDir::setCurrent(m_previous); }
 
+    [[nodiscard]] bool entered() const { return m_entered; }
     QString path() const { return m_dir.path(); }
     QString file(const QString &relative) const { return m_dir.filePath(relative); }
 
 private:
     QTemporaryDir m_dir;
     QString m_previous;
+    bool m_entered = false;
 };
 
 // The bytes of a literal, zero bytes included, the terminating one not.
@@ -41,11 +45,15 @@ QByteArray bytes(const char (&s)[N])
     return QByteArray(s, N - 1);
 }
 
-inline void writeBytes(const QString &path, const QByteArray &data)
+// The helpers that prepare files say whether they did, for the test to
+// check where it calls them: QVERIFY(writeBytes(...)).
+[[nodiscard]] inline bool writeBytes(const QString &path, const QByteArray &data)
 {
     QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
-    QCOMPARE(file.write(data), data.size());
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size())
+        return true;
+    qWarning("%s not written: %s", qPrintable(path), qPrintable(file.errorString()));
+    return false;
 }
 
 // What the file holds; "<unreadable>" when it cannot be read.
@@ -57,16 +65,18 @@ inline QByteArray readBytes(const QString &path)
     return file.readAll();
 }
 
-inline void makeData()
+[[nodiscard]] inline bool makeData()
 {
-    QVERIFY(QDir().mkpath(QStringLiteral("Data")));
+    if (QDir().mkpath(QStringLiteral("Data")))
+        return true;
+    qWarning("Data/ not made");
+    return false;
 }
 
 // Puts a file of that name into Data/, making the folder where needed.
-inline void writeData(const QString &name, const QByteArray &data)
+[[nodiscard]] inline bool writeData(const QString &name, const QByteArray &data)
 {
-    makeData();
-    writeBytes(QStringLiteral("Data/") + name, data);
+    return makeData() && writeBytes(QStringLiteral("Data/") + name, data);
 }
 
 // The names in the folder, hidden ones too, sorted.

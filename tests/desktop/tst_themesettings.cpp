@@ -57,7 +57,7 @@ private Q_SLOTS:
     void windowsAreLight()
     {
         MainWindowFixture f;
-        f.create();
+        QVERIFY(f.create());
         QCOMPARE(Form1->palette().color(QPalette::Window), QColor(239, 239, 239));
         QCOMPARE(Form1->Edit1->palette().color(QPalette::Base), QColor(Qt::white));
         QCOMPARE(Form1->Edit1->palette().color(QPalette::Text), QColor(Qt::black));

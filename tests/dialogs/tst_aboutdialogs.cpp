@@ -103,7 +103,7 @@ private Q_SLOTS:
     void init()
     {
         fixture.reset(new MainWindowFixture);
-        fixture->create();
+        QVERIFY(fixture->create());
         QVERIFY(fixture->show());
     }
     void cleanup() { fixture.reset(); }

@@ -13,7 +13,7 @@ private Q_SLOTS:
 
     void firstRunShowsTheDefault()
     {
-        start(QByteArray());
+        QVERIFY(start(QByteArray()));
         QCOMPARE(readBytes("Data/sms2.txt"), QByteArray("Bixel :) "));
         QCOMPARE(buttonTextOf(form4::textik2), QByteArray("Bixel :) "));
         QString shown;
@@ -44,7 +44,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, text);
         QFETCH(QByteArray, bytes);
-        start(QByteArray("Bixel :) "));
+        QVERIFY(start(QByteArray("Bixel :) ")));
         fromMenu(Form1->Tlatko1, Form4, [&] {
             retype(Form4->Edit1, text);
             QCOMPARE(Form4->Edit1->text(), text);
@@ -63,7 +63,7 @@ private Q_SLOTS:
 
         // The next start reads it back.
         fixture->destroy();
-        fixture->create();
+        QVERIFY(fixture->create());
         QCOMPARE(Form4->Edit1->text(), text);
         QCOMPARE(buttonTextOf(form1::textik), bytes);
     }
@@ -72,7 +72,7 @@ private Q_SLOTS:
     // typed or pasted.
     void twentiethCharacterIsRefused()
     {
-        start(QByteArray(""));
+        QVERIFY(start(QByteArray("")));
         QString typed, pasted;
         fromMenu(Form1->Tlatko1, Form4, [&] {
             retype(Form4->Edit1, QStringLiteral("abcdefghijklmnopqrst"));
@@ -93,7 +93,7 @@ private Q_SLOTS:
     // a later showing gives the field back as it was left.
     void opensWithTheTextSelected()
     {
-        start(QByteArray("Bixel :) "));
+        QVERIFY(start(QByteArray("Bixel :) ")));
         QString selected;
         fromMenu(Form1->Tlatko1, Form4, [&] {
             selected = Form4->Edit1->selectedText();
@@ -133,7 +133,7 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, file);
         QFETCH(QByteArray, written);
-        start(file);
+        QVERIFY(start(file));
         const QByteArray read = buttonTextOf(form4::textik2);
         fromMenu(Form1->Tlatko1, Form4, [] { QTest::mouseClick(Form4->Button1, Qt::LeftButton); });
         QCOMPARE(readBytes("Data/sms2.txt"), written);
@@ -144,7 +144,7 @@ private Q_SLOTS:
     // A changed text is stored as the field shows it.
     void changedTextAfterALineFeed()
     {
-        start(QByteArray("ab\r\ncd"));
+        QVERIFY(start(QByteArray("ab\r\ncd")));
         fromMenu(Form1->Tlatko1, Form4, [] {
             QCOMPARE(Form4->Edit1->text(), QStringLiteral("ab "));
             Form4->Edit1->end(false);
@@ -157,7 +157,7 @@ private Q_SLOTS:
     // A zero pasted into the field is stored as "?".
     void zeroPastedIsStoredAsQuestionMark()
     {
-        start(QByteArray("Bixel :) "));
+        QVERIFY(start(QByteArray("Bixel :) ")));
         fromMenu(Form1->Tlatko1, Form4, [] {
             QGuiApplication::clipboard()->setText(QString::fromUtf16(u"a\0b", 3));
             QTest::keyClick(Form4->Edit1, Qt::Key_V, Qt::ControlModifier);
@@ -169,7 +169,7 @@ private Q_SLOTS:
 
     void stornoKeepsTheEditedText()
     {
-        start(QByteArray("Bixel :) "));
+        QVERIFY(start(QByteArray("Bixel :) ")));
         fromMenu(Form1->Tlatko1, Form4, [] {
             retype(Form4->Edit1, QStringLiteral("Nový"));
             QTest::mouseClick(Form4->Button2, Qt::LeftButton);
@@ -195,7 +195,7 @@ private Q_SLOTS:
         QFETCH(QString, focus);
         QFETCH(int, key);
         QFETCH(int, result);
-        start(QByteArray("Bixel :) "));
+        QVERIFY(start(QByteArray("Bixel :) ")));
         const int got = showModal(Form4, [&] {
             retype(Form4->Edit1, QStringLiteral("Čau "));
             auto *w = Form4->findChild<QWidget *>(focus);
@@ -211,7 +211,7 @@ private Q_SLOTS:
 
     void closeRequestIsStorno()
     {
-        start(QByteArray("Bixel :) "));
+        QVERIFY(start(QByteArray("Bixel :) ")));
         const int got = showModal(Form4, [] {
             retype(Form4->Edit1, QStringLiteral("x"));
             Form4->close();
@@ -222,15 +222,15 @@ private Q_SLOTS:
 
     void keepsItsPlaceAndFocus()
     {
-        start(QByteArray("Bixel :) "));
+        QVERIFY(start(QByteArray("Bixel :) ")));
         dialogtest::keepsItsPlaceAndFocus(Form1->Tlatko1, Form4, Form4->Button2, QPoint(50, 60));
     }
 
     // The dialog reads its file once, at start-up.
     void laterChangesOfTheFileDoNotReachIt()
     {
-        start(QByteArray("Bixel :) "));
-        writeData(QStringLiteral("sms2.txt"), "other");
+        QVERIFY(start(QByteArray("Bixel :) ")));
+        QVERIFY(writeData(QStringLiteral("sms2.txt"), "other"));
         QString shown;
         fromMenu(Form1->Tlatko1, Form4, [&] {
             shown = Form4->Edit1->text();
@@ -241,14 +241,11 @@ private Q_SLOTS:
     }
 
 private:
-    void start(const QByteArray &buttonTextFile)
+    // The main window over a data file sms2.txt holding those bytes, or none.
+    [[nodiscard]] bool start(const QByteArray &buttonTextFile)
     {
         fixture.reset(new MainWindowFixture);
-        if (!buttonTextFile.isNull())
-            writeData(QStringLiteral("sms2.txt"), buttonTextFile);
-        fixture->create();
-        QVERIFY(fixture->show());
-        QTRY_COMPARE(Form1->Panel2->text(), QStringLiteral("0"));
+        return fixture->start(QStringLiteral("sms2.txt"), buttonTextFile);
     }
 
     std::unique_ptr<MainWindowFixture> fixture;

@@ -91,7 +91,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         fixture.reset(new MainWindowFixture);
-        fixture->create();
+        QVERIFY(fixture->create());
         QVERIFY(fixture->show());
     }
     void cleanupTestCase() { fixture.reset(); }

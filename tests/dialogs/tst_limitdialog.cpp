@@ -60,7 +60,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, stored);
         QFETCH(int, checked);
         QFETCH(QString, field);
-        start(stored);
+        QVERIFY(start(stored));
         QCOMPARE(checkedChoice(), checked);
         QCOMPARE(Form3->Edit1->text(), field);
 
@@ -107,7 +107,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, text);
         QFETCH(int, value);
-        start(QByteArray("32766"));
+        QVERIFY(start(QByteArray("32766")));
         fromMenu(Form1->Obmedzenie1, Form3, [&] {
             QTest::mouseClick(Form3->RadioButton3, Qt::LeftButton);
             Form3->Edit1->setText(text); // as typed or pasted
@@ -126,7 +126,7 @@ private Q_SLOTS:
     // A zero pasted into the field becomes "?", as in every field.
     void zeroPastedIntoTheField()
     {
-        start(QByteArray("32766"));
+        QVERIFY(start(QByteArray("32766")));
         QString shown;
         fromMenu(Form1->Obmedzenie1, Form3, [&] {
             QTest::mouseClick(Form3->RadioButton3, Qt::LeftButton);
@@ -153,7 +153,7 @@ private Q_SLOTS:
     {
         QFETCH(int, checked);
         QFETCH(int, value);
-        start(QByteArray("350"));
+        QVERIFY(start(QByteArray("350")));
         fromMenu(Form1->Obmedzenie1, Form3, [&] {
             retype(Form3->Edit1, QStringLiteral("abc"));
             QCOMPARE(checkedChoice(), 3); // typing checks nothing
@@ -190,7 +190,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, text);
         QFETCH(int, checked);
-        start(QByteArray("350"));
+        QVERIFY(start(QByteArray("350")));
         fromMenu(Form1->Obmedzenie1, Form3, [&] {
             retype(Form3->Edit1, text);
             QTest::mouseClick(Form3->Button1, Qt::LeftButton);
@@ -199,14 +199,14 @@ private Q_SLOTS:
         // Still "iné" in this run: the dialog reads its file only at start-up.
         QCOMPARE(checkedChoice(), 3);
         fixture->destroy();
-        fixture->create();
+        QVERIFY(fixture->create());
         QCOMPARE(checkedChoice(), checked);
         QCOMPARE(Form3->Edit1->text(), QStringLiteral("350"));
     }
 
     void stornoKeepsTheUnconfirmedChoice()
     {
-        start(QByteArray("32766"));
+        QVERIFY(start(QByteArray("32766")));
         const qint32 before = form1::obmedzenie;
         fromMenu(Form1->Obmedzenie1, Form3, [&] {
             QTest::mouseClick(Form3->RadioButton1, Qt::LeftButton);
@@ -242,7 +242,7 @@ private Q_SLOTS:
         QFETCH(QString, focus);
         QFETCH(int, key);
         QFETCH(int, result);
-        start(QByteArray("160"));
+        QVERIFY(start(QByteArray("160")));
         const int got = showModal(Form3, [&] {
             QTest::mouseClick(Form3->RadioButton3, Qt::LeftButton);
             retype(Form3->Edit1, QStringLiteral("25"));
@@ -259,7 +259,7 @@ private Q_SLOTS:
 
     void closeRequestIsStorno()
     {
-        start(QByteArray("160"));
+        QVERIFY(start(QByteArray("160")));
         const int got = showModal(Form3, [] {
             QTest::mouseClick(Form3->RadioButton2, Qt::LeftButton);
             Form3->close();
@@ -271,7 +271,7 @@ private Q_SLOTS:
     // Only the checked choice is a tab stop; the arrows move the check.
     void choicesAreOneGroup()
     {
-        start(QByteArray("32766"));
+        QVERIFY(start(QByteArray("32766")));
         QStringList tabs, arrows;
         fromMenu(Form1->Obmedzenie1, Form3, [&] {
             for (int i = 0; i < 4; ++i) {
@@ -294,7 +294,7 @@ private Q_SLOTS:
     // on the control that had it.
     void keepsItsPlaceAndFocus()
     {
-        start(QByteArray("160"));
+        QVERIFY(start(QByteArray("160")));
         dialogtest::keepsItsPlaceAndFocus(Form1->Obmedzenie1, Form3, Form3->Button2, QPoint(30, 40));
     }
 
@@ -302,7 +302,7 @@ private Q_SLOTS:
     // a text already longer stays whole and can only shrink.
     void newLimitHoldsAtOnce()
     {
-        start(QByteArray("32766"));
+        QVERIFY(start(QByteArray("32766")));
         Form1->Edit1->setText(QStringLiteral("abcdefgh"));
         fromMenu(Form1->Obmedzenie1, Form3, [] {
             QTest::mouseClick(Form3->RadioButton3, Qt::LeftButton);
@@ -336,14 +336,11 @@ private Q_SLOTS:
     }
 
 private:
-    void start(const QByteArray &limitFile)
+    // The main window over a data file sms1.txt holding those bytes, or none.
+    [[nodiscard]] bool start(const QByteArray &limitFile)
     {
         fixture.reset(new MainWindowFixture);
-        if (!limitFile.isNull())
-            writeData(QStringLiteral("sms1.txt"), limitFile);
-        fixture->create();
-        QVERIFY(fixture->show());
-        QTRY_COMPARE(Form1->Panel2->text(), QStringLiteral("0"));
+        return fixture->start(QStringLiteral("sms1.txt"), limitFile);
     }
 
     std::unique_ptr<MainWindowFixture> fixture;

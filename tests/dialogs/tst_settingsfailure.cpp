@@ -35,9 +35,9 @@ private Q_SLOTS:
         QFETCH(bool, directory);
         const bool limit = file == u"sms1.txt";
         fixture.reset(new MainWindowFixture);
-        writeData(QStringLiteral("sms1.txt"), "160");
-        writeData(QStringLiteral("sms2.txt"), "Bixel :) ");
-        fixture->create();
+        QVERIFY(writeData(QStringLiteral("sms1.txt"), "160"));
+        QVERIFY(writeData(QStringLiteral("sms2.txt"), "Bixel :) "));
+        QVERIFY(fixture->create());
         QVERIFY(fixture->show());
         QTRY_COMPARE(Form1->Panel2->text(), QStringLiteral("0"));
         Form1->Edit1->setText(QStringLiteral("abc"));

@@ -23,8 +23,11 @@ struct MainWindowFixture
 {
     ScratchFolder folder;
 
-    void create()
+    // False, and nothing started, where the scratch folder is missing.
+    [[nodiscard]] bool create()
     {
+        if (!folder.entered())
+            return false;
         // The module values start as a new run of the program starts them.
         form1::obmedzenie = 0;
         std::memset(form1::textik, 0, sizeof form1::textik);
@@ -36,6 +39,7 @@ struct MainWindowFixture
         for (TForm *form : {static_cast<TForm *>(Form3), static_cast<TForm *>(Form4), static_cast<TForm *>(Form5),
                             static_cast<TForm *>(Form6)})
             form->ensureDesign();
+        return true;
     }
 
     bool show()
@@ -43,6 +47,21 @@ struct MainWindowFixture
         Form1->show();
         Form1->activateWindow();
         return QTest::qWaitForWindowActive(Form1);
+    }
+
+    // Puts the bytes into the data file of that name (none where they are
+    // null), then creates and shows the main window and waits for its first
+    // length display; false where any step failed.
+    [[nodiscard]] bool start(const QString &file, const QByteArray &bytes)
+    {
+        if (!bytes.isNull() && !writeData(file, bytes))
+            return false;
+        if (!create() || !show())
+            return false;
+        if (QTest::qWaitFor([] { return Form1->Panel2->text() == QLatin1String("0"); }))
+            return true;
+        qWarning("the length display shows \"%s\"", qPrintable(Form1->Panel2->text()));
+        return false;
     }
 
     // Ends the windows as the program's end does, the last created first;

@@ -22,7 +22,7 @@ void leftButton(QWidget *w, QEvent::Type type, QPoint at)
 }
 
 // Types the message and saves it with Enter: the field keeps it, wholly
-// selected, and the clipboard holds it.
+// selected, and the clipboard holds it. The caller stops where this failed.
 void typeAndSave(const QString &text)
 {
     QTRY_COMPARE(QApplication::focusWidget(), Form1->Edit1);
@@ -41,7 +41,7 @@ private Q_SLOTS:
     void init()
     {
         fixture.reset(new MainWindowFixture);
-        fixture->create();
+        QVERIFY(fixture->create());
         QVERIFY(fixture->show());
         QTRY_COMPARE(Form1->Panel2->text(), QStringLiteral("0"));
     }
@@ -209,6 +209,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, how);
         typeAndSave(QStringLiteral("hello"));
+        if (QTest::currentTestFailed())
+            return;
         QImage picture(8, 8, QImage::Format_RGB32);
         picture.fill(Qt::blue);
         QGuiApplication::clipboard()->setImage(picture);
@@ -229,6 +231,8 @@ private Q_SLOTS:
     void pasteButtonReplacesTheSavedText()
     {
         typeAndSave(QStringLiteral("hello"));
+        if (QTest::currentTestFailed())
+            return;
         QTest::mouseClick(Form1->Button4, Qt::LeftButton);
         QCOMPARE(QApplication::focusWidget(), Form1->Button4);
         QCOMPARE(Form1->Edit1->text(), QStringLiteral("hello"));

@@ -11,7 +11,7 @@ private Q_SLOTS:
     void twiceTheSize()
     {
         MainWindowFixture f;
-        f.create();
+        QVERIFY(f.create());
         QVERIFY(f.show());
         QCOMPARE(Form1->devicePixelRatio(), 2.0);
         QCOMPARE(Form1->centralWidget()->size(), QSize(370, 164));

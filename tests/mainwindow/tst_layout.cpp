@@ -20,8 +20,8 @@ private Q_SLOTS:
     {
         // One message, so the delete-all button is enabled as designed.
         fixture.reset(new MainWindowFixture);
-        writeData(QStringLiteral("sms.txt"), "one\r\n");
-        fixture->create();
+        QVERIFY(writeData(QStringLiteral("sms.txt"), "one\r\n"));
+        QVERIFY(fixture->create());
         QVERIFY(Form1);
     }
     void cleanupTestCase() { fixture.reset(); }

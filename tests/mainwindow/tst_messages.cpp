@@ -90,16 +90,15 @@ void select(int row)
 
 // What a save of another copy of the program in the same folder does to the
 // message file: a new file put in its place.
-void otherCopySaves(const QByteArray &bytes)
+[[nodiscard]] bool otherCopySaves(const QByteArray &bytes)
 {
-    writeBytes(QStringLiteral("Data/sms.txt.other"), bytes);
-    QVERIFY(::rename("Data/sms.txt.other", "Data/sms.txt") == 0);
+    return writeBytes(QStringLiteral("Data/sms.txt.other"), bytes) && ::rename("Data/sms.txt.other", "Data/sms.txt") == 0;
 }
 
 // A program that rewrites the file where it stands, as an editor may.
-void writtenInPlace(const QByteArray &bytes)
+[[nodiscard]] bool writtenInPlace(const QByteArray &bytes)
 {
-    writeBytes(QStringLiteral("Data/sms.txt"), bytes);
+    return writeBytes(QStringLiteral("Data/sms.txt"), bytes);
 }
 
 } // namespace
@@ -110,15 +109,6 @@ class TestMessages : public QObject
 private Q_SLOTS:
     void init() { QGuiApplication::clipboard()->clear(); }
 
-    void start(const QByteArray &messages)
-    {
-        fixture.reset(new MainWindowFixture);
-        if (!messages.isNull())
-            writeData(QStringLiteral("sms.txt"), messages);
-        fixture->create();
-        QVERIFY(fixture->show());
-        QTRY_COMPARE(Form1->Panel2->text(), QStringLiteral("0"));
-    }
     void cleanup() { fixture.reset(); }
 
     void buttonStates_data()
@@ -161,7 +151,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, fileAfter);
         QFETCH(QString, buttonsAfter);
 
-        start(file);
+        QVERIFY(start(file));
         Form1->Edit1->setText(QStringLiteral("new"));
         if (selected >= 0) {
             select(selected);
@@ -194,7 +184,7 @@ private Q_SLOTS:
 
     void saveTwiceGivesTwoEqualItems()
     {
-        start(QByteArray());
+        QVERIFY(start(QByteArray()));
         Form1->Edit1->setText(QStringLiteral("Ahoj č"));
         QTest::keyClick(Form1->Edit1, Qt::Key_Return);
         QCOMPARE(clipboard(), QStringLiteral("Ahoj č"));
@@ -214,7 +204,7 @@ private Q_SLOTS:
         QByteArray many;
         for (int i = 0; i < 50; ++i)
             many += "m" + QByteArray::number(i) + "\r\n";
-        start(many);
+        QVERIFY(start(many));
         select(2);
         Form1->Edit1->setText(QStringLiteral("last"));
         Form1->Button5Click(nullptr);
@@ -225,7 +215,7 @@ private Q_SLOTS:
 
     void enterInTheListSavesTheFieldAgain()
     {
-        start(QByteArray("a\r\n"));
+        QVERIFY(start(QByteArray("a\r\n")));
         Form1->Edit1->setText(QStringLiteral("again"));
         select(0);
         QTRY_COMPARE(QApplication::focusWidget(), Form1->ListBox1);
@@ -235,7 +225,7 @@ private Q_SLOTS:
 
     void deleteGoesBySelectionNotByText()
     {
-        start(QByteArray("x\r\nsame\r\ny\r\nsame\r\nz\r\n"));
+        QVERIFY(start(QByteArray("x\r\nsame\r\ny\r\nsame\r\nz\r\n")));
         select(3);
         answerConfirmation(EnterKey); // the first showing: Enter answers Áno
         Form1->Button7Click(nullptr);
@@ -246,7 +236,7 @@ private Q_SLOTS:
 
     void copyLeavesTheMessageOnTheClipboardAndTheFieldEmpty()
     {
-        start(QByteArray("saved one\r\n"));
+        QVERIFY(start(QByteArray("saved one\r\n")));
         Form1->Edit1->setText(QStringLiteral("other text"));
         select(0);
         QTest::mouseClick(Form1->Button3, Qt::LeftButton);
@@ -262,7 +252,7 @@ private Q_SLOTS:
 
     void copyWithAnEmptyItemSelected()
     {
-        start(QByteArray("a\r\n\r\nb\r\n"));
+        QVERIFY(start(QByteArray("a\r\n\r\nb\r\n")));
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
         Form1->Edit1->setText(QStringLiteral("kept"));
         select(1);
@@ -274,7 +264,7 @@ private Q_SLOTS:
 
     void keyboardSelectionArmsTheButtons()
     {
-        start(QByteArray("a\r\nb\r\n"));
+        QVERIFY(start(QByteArray("a\r\nb\r\n")));
         Form1->ListBox1->setFocus();
         QTRY_COMPARE(QApplication::focusWidget(), Form1->ListBox1);
         QTest::keyClick(Form1->ListBox1, Qt::Key_Down);
@@ -294,7 +284,7 @@ private Q_SLOTS:
     void onlyTheLeftButtonSelects()
     {
         QFETCH(int, button);
-        start(QByteArray("a\r\nb\r\n"));
+        QVERIFY(start(QByteArray("a\r\nb\r\n")));
         QTRY_COMPARE(QApplication::focusWidget(), Form1->Edit1);
         QWidget *view = Form1->ListBox1->viewport();
         const QPoint second = rowCentre(1);
@@ -320,7 +310,7 @@ private Q_SLOTS:
     // item keeps it, while copy and delete stay armed.
     void ctrlKeepsTheSelection()
     {
-        start(QByteArray("a\r\nb\r\n"));
+        QVERIFY(start(QByteArray("a\r\nb\r\n")));
         QWidget *view = Form1->ListBox1->viewport();
         select(1);
         QTest::mouseClick(view, Qt::LeftButton, Qt::ControlModifier, rowCentre(1));
@@ -336,7 +326,7 @@ private Q_SLOTS:
 
     void confirmationRemembersItsFocus()
     {
-        start(QByteArray("a\r\nb\r\nc\r\nd\r\n"));
+        QVERIFY(start(QByteArray("a\r\nb\r\nc\r\nd\r\n")));
         // First showing: the focus on "Áno", centred on the screen.
         whenModal([](QWidget *modal) {
             auto *f = qobject_cast<TForm2 *>(modal);
@@ -380,7 +370,7 @@ private Q_SLOTS:
     void confirmationWindow()
     {
         QVERIFY(Form2 == nullptr);
-        start(QByteArray());
+        QVERIFY(start(QByteArray()));
         QCOMPARE(Form2->windowTitle(), QStringLiteral("Vymazať?"));
         QCOMPARE(Form2->StaticText1->text(), QStringLiteral("Skutočne Zmazať?"));
         QCOMPARE(Form2->Button1->text(), QStringLiteral("Áno"));
@@ -398,7 +388,7 @@ private Q_SLOTS:
 
     void clockRunsWhileTheDialogIsOpen()
     {
-        start(QByteArray("a\r\n"));
+        QVERIFY(start(QByteArray("a\r\n")));
         QTRY_VERIFY(!Form1->Panel1->text().isEmpty());
         QString during;
         whenModal([&during](QWidget *modal) {
@@ -420,7 +410,7 @@ private Q_SLOTS:
     void saveFailureKeepsTheItemAndTheFile()
     {
         QFETCH(bool, directory);
-        start(QByteArray("old\r\n"));
+        QVERIFY(start(QByteArray("old\r\n")));
         if (directory) {
             QVERIFY(QFile::remove("Data/sms.txt"));
             QVERIFY(QDir().mkdir("Data/sms.txt"));
@@ -507,13 +497,13 @@ private Q_SLOTS:
         QFETCH(int, selectedAfter);
         QFETCH(QString, buttonsAfter);
 
-        start(file);
+        QVERIFY(start(file));
         if (selected >= 0)
             select(selected);
         if (inPlace)
-            writtenInPlace(other);
+            QVERIFY(writtenInPlace(other));
         else
-            otherCopySaves(other);
+            QVERIFY(otherCopySaves(other));
         if (handler == u"save") {
             Form1->Edit1->setText(QStringLiteral("new"));
             Form1->Button5Click(nullptr);
@@ -540,7 +530,7 @@ private Q_SLOTS:
     // save, also when another copy saved in between.
     void unsavedMessageOutlivesAnotherCopysSave()
     {
-        start(QByteArray("old\r\n"));
+        QVERIFY(start(QByteArray("old\r\n")));
         QVERIFY(::chmod("Data/sms.txt", 0444) == 0);
         ErrorBox box;
         box.arm();
@@ -550,7 +540,7 @@ private Q_SLOTS:
         QCOMPARE(box.text, QStringLiteral("Cannot create file Data/sms.txt."));
         QVERIFY(::chmod("Data/sms.txt", 0644) == 0);
 
-        otherCopySaves("old\r\nother\r\n");
+        QVERIFY(otherCopySaves("old\r\nother\r\n"));
         Form1->Edit1->setText(QStringLiteral("next"));
         Form1->Button5Click(nullptr);
         QCOMPARE(readBytes("Data/sms.txt"), QByteArray("old\r\nother\r\nmine\r\nnext\r\n"));
@@ -561,7 +551,7 @@ private Q_SLOTS:
     // here waits for it, then appends to what that copy wrote.
     void saveWaitsForAnotherCopysLock()
     {
-        start(QByteArray("a\r\n"));
+        QVERIFY(start(QByteArray("a\r\n")));
         int ready[2];
         QVERIFY(::pipe(ready) == 0);
         const pid_t pid = ::fork();
@@ -674,7 +664,7 @@ private Q_SLOTS:
     void deleteFailures()
     {
         QFETCH(bool, all);
-        start(QByteArray("a\r\nb\r\nc\r\n"));
+        QVERIFY(start(QByteArray("a\r\nb\r\nc\r\n")));
         select(1);
         QVERIFY(::chmod("Data/sms.txt", 0444) == 0);
         ErrorBox box;
@@ -702,6 +692,13 @@ private Q_SLOTS:
     }
 
 private:
+    // The main window over a data file sms.txt holding those bytes, or none.
+    [[nodiscard]] bool start(const QByteArray &messages)
+    {
+        fixture.reset(new MainWindowFixture);
+        return fixture->start(QStringLiteral("sms.txt"), messages);
+    }
+
     std::unique_ptr<MainWindowFixture> fixture;
 };
 

@@ -14,7 +14,7 @@ private Q_SLOTS:
     void firstRunInAnEmptyFolder()
     {
         MainWindowFixture f;
-        f.create();
+        QVERIFY(f.create());
         QVERIFY(Form1);
         QCOMPARE(readBytes("Data/sms.txt"), QByteArray());
         QCOMPARE(readBytes("Data/sms1.txt"), QByteArray("32766"));
@@ -39,8 +39,8 @@ private Q_SLOTS:
         QFETCH(QStringList, items);
         QFETCH(bool, deleteAll);
         MainWindowFixture f;
-        writeData("sms.txt", messages);
-        f.create();
+        QVERIFY(writeData("sms.txt", messages));
+        QVERIFY(f.create());
 
         // After the constructor.
         QCOMPARE(Form1->ListBox1->Items->toList(), items);
@@ -81,7 +81,7 @@ private Q_SLOTS:
     void tabFromTheFieldAtFirstRun()
     {
         MainWindowFixture f;
-        f.create();
+        QVERIFY(f.create());
         QVERIFY(f.show());
         QStringList seen;
         for (int i = 0; i < 4; ++i) {
@@ -97,7 +97,7 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath("Data/sms.txt")); // exists, cannot be read
         bool thrown = false;
         try {
-            f.create();
+            QVERIFY(f.create());
         } catch (const Exception &e) {
             thrown = true;
             QCOMPARE(e.message(), QStringLiteral("Cannot open file Data/sms.txt"));
@@ -119,7 +119,7 @@ private Q_SLOTS:
     {
         QFETCH(int, key);
         MainWindowFixture f;
-        f.create();
+        QVERIFY(f.create());
         QVERIFY(f.show());
         QTest::keyClicks(Form1->Edit1, "ab");
         QTest::keyClick(Form1->Edit1, Qt::Key(key), Qt::ControlModifier);
@@ -146,7 +146,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, control);
         MainWindowFixture f;
-        f.create();
+        QVERIFY(f.create());
         QVERIFY(f.show());
         auto *w = Form1->findChild<QWidget *>(control);
         w->setFocus();
@@ -158,7 +158,7 @@ private Q_SLOTS:
     void enterWithAnEmptyFieldDoesNothing()
     {
         MainWindowFixture f;
-        f.create();
+        QVERIFY(f.create());
         QVERIFY(f.show());
         QTest::keyClick(Form1->Edit1, Qt::Key_Return);
         QCOMPARE(Form1->ListBox1->Items->count(), 0);

@@ -429,6 +429,7 @@ private:
 void TestDataFiles::init()
 {
     m_folder = std::make_unique<ScratchFolder>();
+    QVERIFY(m_folder->entered());
 }
 
 void TestDataFiles::cleanup()
@@ -452,11 +453,11 @@ void TestDataFiles::paths()
     QCOMPARE(datafiles::buttonTextFilePath(), kButton);
 
     // Resolved against the working directory at each call.
-    makeData();
-    writeBytes(kLimit, "11");
+    QVERIFY(makeData());
+    QVERIFY(writeBytes(kLimit, "11"));
     QTemporaryDir other;
     QVERIFY(QDir(other.path()).mkpath("Data"));
-    writeBytes(other.path() + "/" + kLimit, "22");
+    QVERIFY(writeBytes(other.path() + "/" + kLimit, "22"));
 
     qint32 value = 0;
     QVERIFY(ReadLimit(value));
@@ -492,8 +493,8 @@ void TestDataFiles::firstRun()
 
 void TestDataFiles::onlyMessageFile()
 {
-    makeData();
-    writeBytes(kMessages, "one\r\ntwo\r\n");
+    QVERIFY(makeData());
+    QVERIFY(writeBytes(kMessages, "one\r\ntwo\r\n"));
     TStrings messages;
     qint32 limit = 0;
     ButtonText text = {};
@@ -510,13 +511,13 @@ void TestDataFiles::onlyMessageFile()
 
 void TestDataFiles::allPresentUnchanged()
 {
-    makeData();
+    QVERIFY(makeData());
     const QByteArray messagesBytes = "a\r\nb\nc";
     const QByteArray limitBytes = "160\r\n";
     const QByteArray buttonBytes = "Ahoj\r\nsvet";
-    writeBytes(kMessages, messagesBytes);
-    writeBytes(kLimit, limitBytes);
-    writeBytes(kButton, buttonBytes);
+    QVERIFY(writeBytes(kMessages, messagesBytes));
+    QVERIFY(writeBytes(kLimit, limitBytes));
+    QVERIFY(writeBytes(kButton, buttonBytes));
 
     // Old times, so that any rewrite would show.
     const struct timespec old[2] = {{978307200, 123456789}, {978307200, 123456789}};
@@ -557,10 +558,10 @@ void TestDataFiles::limitWithoutNumberKeepsValue_data()
 void TestDataFiles::limitWithoutNumberKeepsValue()
 {
     QFETCH(QByteArray, limitBytes);
-    makeData();
-    writeBytes(kMessages, "");
-    writeBytes(kLimit, limitBytes);
-    writeBytes(kButton, "");
+    QVERIFY(makeData());
+    QVERIFY(writeBytes(kMessages, ""));
+    QVERIFY(writeBytes(kLimit, limitBytes));
+    QVERIFY(writeBytes(kButton, ""));
 
     for (const qint32 previous : {0, 4711}) {
         TStrings messages;
@@ -579,9 +580,9 @@ void TestDataFiles::missingLimitAndButtonFilesRecreated()
 {
     // Each file on its own: a missing one comes back with its default while
     // the others are read.
-    makeData();
-    writeBytes(kMessages, "x\r\n");
-    writeBytes(kButton, "hi");
+    QVERIFY(makeData());
+    QVERIFY(writeBytes(kMessages, "x\r\n"));
+    QVERIFY(writeBytes(kButton, "hi"));
     TStrings messages;
     qint32 limit = 0;
     ButtonText text = {};
@@ -592,7 +593,7 @@ void TestDataFiles::missingLimitAndButtonFilesRecreated()
     QCOMPARE(readBytes(kButton), QByteArray("hi"));
 
     QVERIFY(QFile::remove(kButton));
-    writeBytes(kLimit, "-3");
+    QVERIFY(writeBytes(kLimit, "-3"));
     EnsureDataFiles(messages, limit, text);
     QCOMPARE(limit, -3);
     QCOMPARE(buttonTextOf(text), QByteArray("Bixel :) "));
@@ -602,7 +603,7 @@ void TestDataFiles::missingLimitAndButtonFilesRecreated()
 
 void TestDataFiles::dataIsAPlainFile()
 {
-    writeBytes("Data", "not a folder");
+    QVERIFY(writeBytes("Data", "not a folder"));
     TStrings messages;
     qint32 limit = 0;
     ButtonText text = {};
@@ -621,7 +622,7 @@ void TestDataFiles::unreadableMessageFileIsNotTouched()
     // A folder where the message file should be cannot be read, by root
     // either. It holds something to see that it is left alone.
     QVERIFY(QDir().mkpath(kMessages));
-    writeBytes(kMessages + "/inside", "keep");
+    QVERIFY(writeBytes(kMessages + "/inside", "keep"));
 
     TStrings messages;
     messages.assign({"before"});
@@ -636,7 +637,7 @@ void TestDataFiles::unreadableMessageFileIsNotTouched()
     // A regular file without read permission is kept whole as well; as root
     // it can be read, so it then simply loads.
     QVERIFY(QDir(kMessages).removeRecursively());
-    writeBytes(kMessages, "secret\r\n");
+    QVERIFY(writeBytes(kMessages, "secret\r\n"));
     QVERIFY(QFile::setPermissions(kMessages, QFileDevice::WriteOwner));
     TStrings again;
     const QString error = errorOf([&] { EnsureDataFiles(again, limit, text); });
@@ -675,8 +676,8 @@ void TestDataFiles::loadMessages()
 {
     QFETCH(QByteArray, data);
     QFETCH(QStringList, items);
-    makeData();
-    writeBytes(kMessages, data);
+    QVERIFY(makeData());
+    QVERIFY(writeBytes(kMessages, data));
 
     TStrings list;
     list.assign({"old", "items"});
@@ -724,7 +725,7 @@ void TestDataFiles::loadMessagesMatchesReference()
 {
     // Random files rich in CR, LF, NUL and 0x1A against the yardstick.
     QRandomGenerator random(20240611);
-    makeData();
+    QVERIFY(makeData());
     static const char special[] = {'\r', '\n', '\0', '\x1a', '\x81', '\x98', 'a'};
     for (int round = 0; round < 200; ++round) {
         QByteArray data(random.bounded(1, 300), Qt::Uninitialized);
@@ -734,7 +735,7 @@ void TestDataFiles::loadMessagesMatchesReference()
         // Most rounds without NUL, so that the whole file matters.
         if (round % 4 != 0)
             data.replace('\0', 'n');
-        writeBytes(kMessages, data);
+        QVERIFY(writeBytes(kMessages, data));
         TStrings list;
         LoadMessages(list);
         QCOMPARE(list.toList(), referenceSplit(data));
@@ -743,7 +744,7 @@ void TestDataFiles::loadMessagesMatchesReference()
 
 void TestDataFiles::loadManyLinesIsOneReset()
 {
-    makeData();
+    QVERIFY(makeData());
     QByteArray data;
     data.reserve(100000 * 102);
     for (int i = 0; i < 100000; ++i) {
@@ -751,7 +752,7 @@ void TestDataFiles::loadManyLinesIsOneReset()
         line += QByteArray(92, char('a' + i % 26));
         data += line + "\r\n";
     }
-    writeBytes(kMessages, data);
+    QVERIFY(writeBytes(kMessages, data));
 
     TStrings list;
     list.assign({"stale"});
@@ -775,7 +776,7 @@ void TestDataFiles::loadManyLinesIsOneReset()
 
 void TestDataFiles::loadFiftyMegabytes()
 {
-    makeData();
+    QVERIFY(makeData());
     // 500,000 lines of 100 bytes, every byte value but the line ends and
     // NUL, and a last line without a line end.
     QByteArray line(100, Qt::Uninitialized);
@@ -790,7 +791,7 @@ void TestDataFiles::loadFiftyMegabytes()
     for (int i = 0; i < 500000; ++i)
         data += line + "\r\n";
     data += "tail";
-    writeBytes(kMessages, data);
+    QVERIFY(writeBytes(kMessages, data));
 
     TStrings list;
     LoadMessages(list);
@@ -803,7 +804,7 @@ void TestDataFiles::loadFiftyMegabytes()
     QVERIFY(readBytes(kMessages) == data + "\r\n");
 
     // One line of 50 MB.
-    writeBytes(kMessages, QByteArray(50 * 1024 * 1024, 'q'));
+    QVERIFY(writeBytes(kMessages, QByteArray(50 * 1024 * 1024, 'q')));
     LoadMessages(list);
     QCOMPARE(list.count(), 1);
     QCOMPARE(list.at(0).size(), 50 * 1024 * 1024);
@@ -811,8 +812,8 @@ void TestDataFiles::loadFiftyMegabytes()
 
 void TestDataFiles::loadMegabytesOfLineFeeds()
 {
-    makeData();
-    writeBytes(kMessages, QByteArray(4 * 1024 * 1024, '\n'));
+    QVERIFY(makeData());
+    QVERIFY(writeBytes(kMessages, QByteArray(4 * 1024 * 1024, '\n')));
     TStrings list;
     LoadMessages(list);
     QCOMPARE(list.count(), 4 * 1024 * 1024);
@@ -823,7 +824,7 @@ void TestDataFiles::loadMegabytesOfLineFeeds()
     QByteArray data = "first\r\n";
     data += '\0';
     data += QByteArray(8 * 1024 * 1024, '\r');
-    writeBytes(kMessages, data);
+    QVERIFY(writeBytes(kMessages, data));
     LoadMessages(list);
     QCOMPARE(list.toList(), QStringList{"first"});
 }
@@ -863,8 +864,8 @@ void TestDataFiles::saveMessages()
 {
     QFETCH(QStringList, items);
     QFETCH(QByteArray, data);
-    makeData();
-    writeBytes(kMessages, "something longer than what replaces it\r\n");
+    QVERIFY(makeData());
+    QVERIFY(writeBytes(kMessages, "something longer than what replaces it\r\n"));
 
     TStrings list;
     list.assign(items);
@@ -880,7 +881,7 @@ void TestDataFiles::saveMessages()
 
 void TestDataFiles::saveLeavesListAlone()
 {
-    makeData();
+    QVERIFY(makeData());
     TStrings list;
     list.assign({"a", "b"});
     QSignalSpy changes(list.model(), &QAbstractItemModel::dataChanged);
@@ -892,7 +893,7 @@ void TestDataFiles::saveLeavesListAlone()
 
 void TestDataFiles::crlfFileWrittenBackByteForByte()
 {
-    makeData();
+    QVERIFY(makeData());
     QByteArray data;
     for (int b = 1; b < 256; ++b) {
         if (b == '\r' || b == '\n')
@@ -902,7 +903,7 @@ void TestDataFiles::crlfFileWrittenBackByteForByte()
             data.append("\r\n\r\n");
     }
     data.append("\r\n");
-    writeBytes(kMessages, data);
+    QVERIFY(writeBytes(kMessages, data));
 
     TStrings list;
     LoadMessages(list);
@@ -912,8 +913,8 @@ void TestDataFiles::crlfFileWrittenBackByteForByte()
 
 void TestDataFiles::loadSaveLfFile()
 {
-    makeData();
-    writeBytes(kMessages, "a\nb");
+    QVERIFY(makeData());
+    QVERIFY(writeBytes(kMessages, "a\nb"));
     TStrings list;
     LoadMessages(list);
     QCOMPARE(list.toList(), (QStringList{"a", "b"}));
@@ -952,8 +953,8 @@ void TestDataFiles::readLimit()
     QFETCH(QByteArray, data);
     QFETCH(bool, found);
     QFETCH(qint32, value);
-    makeData();
-    writeBytes(kLimit, data);
+    QVERIFY(makeData());
+    QVERIFY(writeBytes(kLimit, data));
 
     qint32 limit = 4711;
     QVERIFY(ReadLimit(limit));
@@ -965,7 +966,7 @@ void TestDataFiles::readLimitUnopenable()
 {
     qint32 limit = 4711;
     QVERIFY(!ReadLimit(limit)); // no folder
-    makeData();
+    QVERIFY(makeData());
     QVERIFY(!ReadLimit(limit)); // no file
     QVERIFY(QDir().mkdir(kLimit));
     QVERIFY(!ReadLimit(limit)); // a folder in its place
@@ -974,22 +975,22 @@ void TestDataFiles::readLimitUnopenable()
 
 void TestDataFiles::readLimitMillionDigits()
 {
-    makeData();
-    writeBytes(kLimit, QByteArray(1000000, '7'));
+    QVERIFY(makeData());
+    QVERIFY(writeBytes(kLimit, QByteArray(1000000, '7')));
     qint32 limit = 0;
     QVERIFY(ReadLimit(limit));
     QCOMPARE(limit, INT_MAX);
 
-    writeBytes(kLimit, "-" + QByteArray(1000000, '3'));
+    QVERIFY(writeBytes(kLimit, "-" + QByteArray(1000000, '3')));
     QVERIFY(ReadLimit(limit));
     QCOMPARE(limit, INT_MIN);
 
     // A million zeros and then the number: every byte counts here.
-    writeBytes(kLimit, QByteArray(1000000, '0') + "160");
+    QVERIFY(writeBytes(kLimit, QByteArray(1000000, '0') + "160"));
     QVERIFY(ReadLimit(limit));
     QCOMPARE(limit, 160);
 
-    writeBytes(kLimit, QByteArray(1000000, ' ') + "-9");
+    QVERIFY(writeBytes(kLimit, QByteArray(1000000, ' ') + "-9"));
     QVERIFY(ReadLimit(limit));
     QCOMPARE(limit, -9);
 }
@@ -998,7 +999,7 @@ void TestDataFiles::readLimitHugeFileReadsOnlyTheStart()
 {
     // 64 GiB that take no room: whatever reads them whole runs out of memory
     // or time long before the end.
-    makeData();
+    QVERIFY(makeData());
     const qint64 size = qint64(64) << 30;
     struct Row {
         QByteArray prefix;
@@ -1029,8 +1030,8 @@ void TestDataFiles::writeLimit()
 {
     QFETCH(qint32, value);
     QFETCH(QByteArray, data);
-    makeData();
-    writeBytes(kLimit, "123456789 and more");
+    QVERIFY(makeData());
+    QVERIFY(writeBytes(kLimit, "123456789 and more"));
     WriteLimit(value);
     QCOMPARE(readBytes(kLimit), data);
     qint32 back = 4711;
@@ -1069,8 +1070,8 @@ void TestDataFiles::readButtonText()
 {
     QFETCH(QByteArray, data);
     QFETCH(QByteArray, text);
-    makeData();
-    writeBytes(kButton, data);
+    QVERIFY(makeData());
+    QVERIFY(writeBytes(kButton, data));
 
     ButtonText buffer;
     std::memset(buffer, '#', sizeof buffer);
@@ -1088,7 +1089,7 @@ void TestDataFiles::readButtonTextUnopenable()
     const QByteArray before(buffer, sizeof buffer);
 
     QVERIFY(!ReadButtonText(buffer)); // no folder
-    makeData();
+    QVERIFY(makeData());
     QVERIFY(!ReadButtonText(buffer)); // no file
     QVERIFY(QDir().mkdir(kButton));
     QVERIFY(!ReadButtonText(buffer)); // a folder in its place
@@ -1097,11 +1098,11 @@ void TestDataFiles::readButtonTextUnopenable()
 
 void TestDataFiles::readButtonTextHugeFiles()
 {
-    makeData();
+    QVERIFY(makeData());
     ButtonText buffer = {};
 
     // 1 MB of text and a 64 GiB sparse file: only the start is read.
-    writeBytes(kButton, QByteArray(1024 * 1024, 'm'));
+    QVERIFY(writeBytes(kButton, QByteArray(1024 * 1024, 'm')));
     QVERIFY(ReadButtonText(buffer));
     QCOMPARE(buttonTextOf(buffer), QByteArray(19, 'm'));
 
@@ -1143,8 +1144,8 @@ void TestDataFiles::writeButtonText()
     QFETCH(QByteArray, data);
     QFETCH(QByteArray, readBack);
     QCOMPARE(buffer.size(), 20);
-    makeData();
-    writeBytes(kButton, "a longer text than any of these\r\n");
+    QVERIFY(makeData());
+    QVERIFY(writeBytes(kButton, "a longer text than any of these\r\n"));
 
     ButtonText text;
     std::memcpy(text, buffer.constData(), sizeof text);
@@ -1188,14 +1189,14 @@ void TestDataFiles::failedSaveKeepsOldState()
 
     if (setup == "folder in place") {
         QVERIFY(QDir().mkpath(path));
-        writeBytes(path + "/inside", old);
+        QVERIFY(writeBytes(path + "/inside", old));
     } else if (setup == "no Data folder") {
         // nothing at all
     } else if (setup == "Data is a file") {
-        writeBytes("Data", old);
+        QVERIFY(writeBytes("Data", old));
     } else {
-        makeData();
-        writeBytes(path, old);
+        QVERIFY(makeData());
+        QVERIFY(writeBytes(path, old));
         const mode_t mode = mode_t(setup.mid(5).toUInt(nullptr, 8));
         QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode), 0);
     }
@@ -1232,9 +1233,9 @@ void TestDataFiles::writeErrorKeepsOldBytes()
     // is set in a child so that the test itself goes on unhindered.
     QFETCH(Target, target);
     const QString path = pathOf(target);
-    makeData();
+    QVERIFY(makeData());
     const QByteArray old = "old";
-    writeBytes(path, old);
+    QVERIFY(writeBytes(path, old));
 
     const QString report = runInChild([&]() -> QString {
         ::signal(SIGXFSZ, SIG_IGN);
@@ -1272,8 +1273,8 @@ void TestDataFiles::replacedFileKeepsMode()
     QFETCH(Target, target);
     QFETCH(uint, mode);
     const QString path = pathOf(target);
-    makeData();
-    writeBytes(path, "old");
+    QVERIFY(makeData());
+    QVERIFY(writeBytes(path, "old"));
     QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(mode)), 0);
     const bool mayWrite = ::access(QFile::encodeName(path).constData(), W_OK) == 0;
 
@@ -1297,8 +1298,8 @@ void TestDataFiles::replacedFileKeepsOwnerForRoot()
     const struct passwd *nobody = ::getpwnam("nobody");
     if (!nobody)
         QSKIP("no user \"nobody\"");
-    makeData();
-    writeBytes(kMessages, "old");
+    QVERIFY(makeData());
+    QVERIFY(writeBytes(kMessages, "old"));
     QCOMPARE(::chown(QFile::encodeName(kMessages).constData(), nobody->pw_uid, nobody->pw_gid), 0);
     QCOMPARE(::chmod(QFile::encodeName(kMessages).constData(), 0640), 0);
 
@@ -1374,7 +1375,7 @@ void TestDataFiles::specialFilesAreLeftAlone()
 {
     QFETCH(Target, target);
     QFETCH(QString, kind);
-    makeData();
+    QVERIFY(makeData());
     const QString path = pathOf(target);
     const QString made = makeSpecial(kind, path);
     QVERIFY2(made.isEmpty(), qPrintable(made));
@@ -1415,7 +1416,7 @@ void TestDataFiles::specialFilesAreLeftAlone()
 // the limit and button-text files are passed over, their defaults in force.
 void TestDataFiles::specialMessageFileAtStartUp()
 {
-    makeData();
+    QVERIFY(makeData());
     QCOMPARE(makeSpecial("FIFO", kMessages), QString());
     TStrings messages;
     qint32 limit = 0;
@@ -1424,7 +1425,7 @@ void TestDataFiles::specialMessageFileAtStartUp()
     QCOMPARE(dataEntries(), QStringList{"sms.txt"});
 
     QVERIFY(QFile::remove(kMessages));
-    writeBytes(kMessages, "a\r\n");
+    QVERIFY(writeBytes(kMessages, "a\r\n"));
     QCOMPARE(makeSpecial("FIFO", kLimit), QString());
     QCOMPARE(makeSpecial("link to a device", kButton), QString());
     const QString limitBefore = identity(kLimit);
@@ -1447,11 +1448,11 @@ void TestDataFiles::ownLinkIsWrittenThrough_data()
 void TestDataFiles::ownLinkIsWrittenThrough()
 {
     QFETCH(Target, target);
-    makeData();
+    QVERIFY(makeData());
     QVERIFY(QDir().mkpath("elsewhere"));
     const QString path = pathOf(target);
     const QString real = "elsewhere/" + QFileInfo(path).fileName();
-    writeBytes(real, "7\r\n");
+    QVERIFY(writeBytes(real, "7\r\n"));
     QVERIFY(QFile::link("../" + real, path));
 
     switch (target) {
@@ -1504,13 +1505,13 @@ void TestDataFiles::foreignLinkIsNotFollowed()
     const QString name = QFileInfo(path).fileName();
     QVERIFY(QDir().mkpath("mine"));
     const QByteArray precious = "7\r\nprecious\r\n";
-    writeBytes("mine/" + name, precious);
+    QVERIFY(writeBytes("mine/" + name, precious));
     QString link;
     if (folderLink) {
         QVERIFY(QFile::link("mine", "Data"));
         link = "Data";
     } else {
-        makeData();
+        QVERIFY(makeData());
         QVERIFY(QFile::link("../mine/" + name, path));
         link = path;
     }
@@ -1695,14 +1696,14 @@ void TestDataFiles::unsearchableDataFolderIsReported()
 // new file in its place or a change in place shows, a new mode does not.
 void TestDataFiles::changeOfTheMessageFileIsSeen()
 {
-    makeData();
-    writeBytes(kMessages, "a\r\n");
+    QVERIFY(makeData());
+    QVERIFY(writeBytes(kMessages, "a\r\n"));
     TStrings items;
     LoadMessages(items);
     QVERIFY(!MessagesChangedOnDisk());
 
     // Another copy's save: a new file renamed into place.
-    writeBytes("Data/other", "a\r\nb\r\n");
+    QVERIFY(writeBytes("Data/other", "a\r\nb\r\n"));
     QCOMPARE(::rename("Data/other", QFile::encodeName(kMessages).constData()), 0);
     QVERIFY(MessagesChangedOnDisk());
     LoadMessages(items);
@@ -1719,7 +1720,7 @@ void TestDataFiles::changeOfTheMessageFileIsSeen()
     QVERIFY(MessagesChangedOnDisk());
     LoadMessages(items);
     QVERIFY(!MessagesChangedOnDisk());
-    writeBytes(kMessages, "x\r\ny\r\n");
+    QVERIFY(writeBytes(kMessages, "x\r\ny\r\n"));
     QVERIFY(MessagesChangedOnDisk());
 
     // Nothing there, or nothing readable: nothing to take in.
@@ -1737,8 +1738,8 @@ void TestDataFiles::lockIsHeldOnTheDataFolder()
         QVERIFY(!lock.held());
         QVERIFY(!QFileInfo::exists("Data"));
     }
-    makeData();
-    writeBytes(kMessages, "a\r\n");
+    QVERIFY(makeData());
+    QVERIFY(writeBytes(kMessages, "a\r\n"));
     const QStringList before = dataEntries();
     QVERIFY(othersMayLock("Data"));
     {

@@ -27,7 +27,11 @@ class TestSaveStress : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() { m_folder = std::make_unique<ScratchFolder>(); }
+    void init()
+    {
+        m_folder = std::make_unique<ScratchFolder>();
+        QVERIFY(m_folder->entered());
+    }
     void cleanup() { m_folder.reset(); }
 
     void killedSaveLeavesAWholeFile();
@@ -38,7 +42,7 @@ private:
 
 void TestSaveStress::killedSaveLeavesAWholeFile()
 {
-    makeData();
+    QVERIFY(makeData());
     auto makeList = [](char letter, int count) {
         QStringList items;
         QByteArray data;
