@@ -96,6 +96,8 @@ private Q_SLOTS:
     }
     void cleanupTestCase() { fixture.reset(); }
 
+    // The designs' values again: catches a design file that did not load, or
+    // a dialog that code gave another size, colour or border icons.
     void windows_data()
     {
         QTest::addColumn<int>("dialog");
@@ -145,6 +147,8 @@ private Q_SLOTS:
         QCOMPARE(maximum, client);
     }
 
+    // The designs' values again: catches a control that code moved,
+    // restyled or gave other settings, or one the design did not make.
     void controls_data()
     {
         QTest::addColumn<int>("dialog");
@@ -250,7 +254,8 @@ private Q_SLOTS:
 
     // The order of the controls (the design's tab order, which is also the
     // order they lie in, the later on top), and the stops that Tab visits
-    // from the first showing's focus on.
+    // from the first showing's focus on. Catches a control that code raised
+    // or reordered, and a focus that does not start where it should.
     void tabOrder_data()
     {
         QTest::addColumn<int>("dialog");

@@ -26,6 +26,8 @@ private Q_SLOTS:
     }
     void cleanupTestCase() { fixture.reset(); }
 
+    // The design's values again: catches a design file that did not load
+    // or a control that code moved, resized, restyled or left disabled.
     void controls_data()
     {
         QTest::addColumn<QString>("name");
@@ -189,6 +191,8 @@ private Q_SLOTS:
             QVERIFY(a->shortcut().isEmpty());
     }
 
+    // Catches a tab order that code changed, and a disabled control that
+    // still takes the focus.
     void tabOrder_data()
     {
         QTest::addColumn<bool>("allEnabled");
