@@ -602,7 +602,7 @@ private Q_SLOTS:
     // its own.
     void staleLockHolderLosesNothing()
     {
-        start(QByteArray("a\r\n"));
+        QVERIFY(start(QByteArray("a\r\n")));
         int ready[2];
         int go[2];
         QVERIFY(::pipe(ready) == 0);

@@ -1754,7 +1754,7 @@ void TestDataFiles::lockIsHeldOnTheDataFolder()
 // A holder that lets go within the wait: the lock is had then, and held.
 void TestDataFiles::lockWaitsForAHolderThatLetsGo()
 {
-    makeData();
+    QVERIFY(makeData());
     LockHolder holder;
     QVERIFY(!othersMayLock("Data"));
     // Lets go from a second process while this one waits.
@@ -1792,8 +1792,8 @@ void TestDataFiles::lockGivesUpAtItsDeadline()
 {
     QFETCH(int, waitMs);
     QFETCH(bool, stopped);
-    makeData();
-    writeBytes(kMessages, "theirs\r\n");
+    QVERIFY(makeData());
+    QVERIFY(writeBytes(kMessages, "theirs\r\n"));
     LockHolder holder;
     if (stopped)
         QCOMPARE(::kill(holder.pid(), SIGSTOP), 0);
