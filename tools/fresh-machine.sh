@@ -187,16 +187,22 @@ step "git added" "$work/git.log" in_root root \
   'apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends git' || exit 1
 say "  git: $(mib "$(archives)") downloaded, $(mib $(($(disk) - before))) more on disk"
 
-# The project as its users get it: a clone, here of a bare copy put in the
-# root (the machine's own clone is not visible inside).
-git init -q --bare "$root/srv/pocitko.git"
-git -C "$top" push -q "$root/srv/pocitko.git" "$commit:refs/heads/main"
-git -C "$root/srv/pocitko.git" symbolic-ref HEAD refs/heads/main
-chmod -R a+rX "$root/srv/pocitko.git"
+# The project as its users get it: a clone, here of a bundle put in the
+# root (the machine's own clone is not visible inside, and git clones a
+# repository of another owner only where that is declared safe, which a
+# bundle needs not).
+bare="$work/pocitko.git"
+rm -rf "$bare"
+git init -q --bare "$bare"
+git -C "$top" push -q "$bare" "$commit:refs/heads/main"
+git -C "$bare" symbolic-ref HEAD refs/heads/main
+mkdir -p "$root/srv"
+git -C "$bare" bundle create -q "$root/srv/pocitko.bundle" HEAD main
+chmod 644 "$root/srv/pocitko.bundle"
 
 rm -f "$root/var/cache/apt/archives/"*.deb
 before=$(disk)
-step "clone as root" "$work/clone-root.log" in_root root 'git clone /srv/pocitko.git ~/pocitko' || exit 1
+step "clone as root" "$work/clone-root.log" in_root root 'git clone /srv/pocitko.bundle ~/pocitko' || exit 1
 if step "./test.sh as root" "$work/test-root.log" in_root root 'cd ~/pocitko && ./test.sh'; then :; fi
 say "  packages: $(mib "$(archives)") downloaded ($(grep -m1 -o 'Need to get [^ ]* [^ ]*' "$work/test-root.log" || echo '?'))"
 say "  disk: $(mib $(($(disk) - before))) more, of which the builds $(mib "$(du -scb "$root"/root/pocitko/build* | tail -n1 | cut -f1)")"
@@ -208,7 +214,7 @@ step "user with sudo" "$work/user.log" in_root root \
    useradd -m -s /bin/bash tester &&
    echo "tester ALL=(ALL) NOPASSWD: ALL" >/etc/sudoers.d/tester && chmod 440 /etc/sudoers.d/tester &&
    DEBIAN_FRONTEND=noninteractive apt-get remove -y -q xclip' || exit 1
-step "clone as tester" "$work/clone-tester.log" in_root tester 'git clone /srv/pocitko.git ~/pocitko' || exit 1
+step "clone as tester" "$work/clone-tester.log" in_root tester 'git clone /srv/pocitko.bundle ~/pocitko' || exit 1
 if step "./test.sh as tester" "$work/test-tester.log" in_root tester 'cd ~/pocitko && ./test.sh'; then
   grep -q '^Installing: xclip' "$work/test-tester.log" ||
     { say "  ./test.sh as tester did not install xclip through sudo"; failed="$failed${failed:+, }sudo install"; }

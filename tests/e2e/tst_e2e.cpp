@@ -10,6 +10,7 @@
 // know of the program's windows.
 
 #include "../common/files.h"
+#include "../common/rootcases.h"
 #include "../common/xsession.h"
 
 #include <QCryptographicHash>
@@ -43,7 +44,6 @@
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <utime.h>
 
 using namespace xtest;
 
@@ -99,11 +99,12 @@ bool writeFile(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
+// A link gets the time itself: what it points to may not be the test's to
+// touch (the null device, for one).
 bool setOldTime(const QString &path)
 {
-    utimbuf times;
-    times.actime = times.modtime = kOldTime.toSecsSinceEpoch();
-    return utime(QFile::encodeName(path).constData(), &times) == 0;
+    const struct timespec times[2] = {{kOldTime.toSecsSinceEpoch(), 0}, {kOldTime.toSecsSinceEpoch(), 0}};
+    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 // Gives every entry under the folder, and the folder itself, an old
@@ -140,6 +141,18 @@ QStringList snapshot(const QString &root)
     QStringList lines;
     auto describe = [&](const QString &path) {
         const QFileInfo info(path);
+        if (info.isSymLink()) {
+            // The link itself, not what it points to.
+            struct stat st;
+            const bool known = ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+            lines.append(QDir(root).relativeFilePath(path) + QStringLiteral(" l ")
+                         + (known ? QDateTime::fromSecsSinceEpoch(st.st_mtim.tv_sec, Qt::UTC)
+                                        .addMSecs(st.st_mtim.tv_nsec / 1000000)
+                                        .toString(Qt::ISODateWithMs)
+                                  : QStringLiteral("<no lstat>"))
+                         + QStringLiteral(" -> ") + info.symLinkTarget());
+            return;
+        }
         QString line = QDir(root).relativeFilePath(path) + u' ' + (info.isDir() ? u'd' : u'f') + u' '
             + info.lastModified().toUTC().toString(Qt::ISODateWithMs);
         if (info.isFile()) {
@@ -244,7 +257,7 @@ private Q_SLOTS:
     void stalledCopyLosesNothing();
     void dataIsPlainFile();
     void messageFileBecomesFolder();
-    void folderNotWritable();
+    void folderNotWritableAsRoot();
     void hostileFiles_data();
     void hostileFiles();
     void specialSettingFiles();
@@ -1236,7 +1249,7 @@ void TestEndToEnd::messageFileBecomesFolder()
 
 // A working folder that the user may read but not write: root runs the
 // program as nobody in a folder of root's.
-void TestEndToEnd::folderNotWritable()
+void TestEndToEnd::folderNotWritableAsRoot()
 {
     if (::geteuid() != 0)
         QSKIP("needs root, to run the program as the user nobody");
@@ -1828,5 +1841,5 @@ void TestEndToEnd::closeRequestOnDialogIsStorno()
     QCOMPARE(readBytes(dataFile(QStringLiteral("sms1.txt"))), QByteArray("32766"));
 }
 
-QTEST_GUILESS_MAIN(TestEndToEnd)
+POCITKO_GUILESS_MAIN_WITH_ROOT_CASES(TestEndToEnd)
 #include "tst_e2e.moc"

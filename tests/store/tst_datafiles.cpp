@@ -1,4 +1,5 @@
 #include "../common/files.h"
+#include "../common/rootcases.h"
 #include "store/datafiles.h"
 #include "store/formats.h"
 #include "store/fileerrors.h"
@@ -399,8 +400,8 @@ private Q_SLOTS:
     void writeErrorKeepsOldBytes();
     void replacedFileKeepsMode_data();
     void replacedFileKeepsMode();
-    void replacedFileKeepsOwnerForRoot();
-    void readOnlyRuleForUnprivilegedUser();
+    void replacedFileKeepsOwnerAsRoot();
+    void readOnlyRuleForUnprivilegedUserAsRoot();
 
     // Only regular files, reached through the user's own links
     void specialFilesAreLeftAlone_data();
@@ -408,11 +409,11 @@ private Q_SLOTS:
     void specialMessageFileAtStartUp();
     void ownLinkIsWrittenThrough_data();
     void ownLinkIsWrittenThrough();
-    void foreignLinkIsNotFollowed_data();
-    void foreignLinkIsNotFollowed();
+    void foreignLinkIsNotFollowedAsRoot_data();
+    void foreignLinkIsNotFollowedAsRoot();
     void defaultsWrittenWholeOrNotAtAll_data();
     void defaultsWrittenWholeOrNotAtAll();
-    void firstRunOnAFullDisk();
+    void firstRunOnAFullDiskAsRoot();
     void unsearchableDataFolderIsReported();
 
     // Two copies in one folder
@@ -1291,7 +1292,7 @@ void TestDataFiles::replacedFileKeepsMode()
     }
 }
 
-void TestDataFiles::replacedFileKeepsOwnerForRoot()
+void TestDataFiles::replacedFileKeepsOwnerAsRoot()
 {
     if (::geteuid() != 0)
         QSKIP("only root can give a file to another user");
@@ -1311,7 +1312,7 @@ void TestDataFiles::replacedFileKeepsOwnerForRoot()
     QCOMPARE(readBytes(kMessages), somethingWritten(Target::Messages));
 }
 
-void TestDataFiles::readOnlyRuleForUnprivilegedUser()
+void TestDataFiles::readOnlyRuleForUnprivilegedUserAsRoot()
 {
     if (::geteuid() != 0)
         QSKIP("needs root to become another user");
@@ -1480,7 +1481,7 @@ void TestDataFiles::ownLinkIsWrittenThrough()
     QCOMPARE(readBytes(real), somethingWritten(target));
 }
 
-void TestDataFiles::foreignLinkIsNotFollowed_data()
+void TestDataFiles::foreignLinkIsNotFollowedAsRoot_data()
 {
     QTest::addColumn<Target>("target");
     QTest::addColumn<bool>("folderLink"); // else the file is the link
@@ -1492,7 +1493,7 @@ void TestDataFiles::foreignLinkIsNotFollowed_data()
 
 // A data folder that somebody else prepared cannot point a save at the
 // user's own files: a link of another user's is not followed.
-void TestDataFiles::foreignLinkIsNotFollowed()
+void TestDataFiles::foreignLinkIsNotFollowedAsRoot()
 {
     if (::geteuid() != 0)
         QSKIP("needs root, to give a link to another user");
@@ -1604,7 +1605,7 @@ void TestDataFiles::defaultsWrittenWholeOrNotAtAll()
 
 // The same on a real file system that is full: a small tmpfs of its own,
 // where root may mount one.
-void TestDataFiles::firstRunOnAFullDisk()
+void TestDataFiles::firstRunOnAFullDiskAsRoot()
 {
     if (::geteuid() != 0)
         QSKIP("needs root, to mount a small file system");
@@ -1816,5 +1817,5 @@ void TestDataFiles::lockGivesUpAtItsDeadline()
     QVERIFY(lock.held());
 }
 
-QTEST_GUILESS_MAIN(TestDataFiles)
+POCITKO_GUILESS_MAIN_WITH_ROOT_CASES(TestDataFiles)
 #include "tst_datafiles.moc"
