@@ -1,5 +1,6 @@
 #include "toolkit/accessibility.h"
 
+#include "toolkit/caption.h"
 #include "toolkit/tform.h"
 #include "toolkit/timage.h"
 #include "toolkit/tpanel.h"
@@ -11,22 +12,6 @@
 
 namespace accessibility {
 namespace {
-
-// A caption as a screen reader says it: the "&" that marks the underlined
-// letter left out, "&&" read as one "&".
-QString spoken(const QString &caption)
-{
-    QString text;
-    text.reserve(caption.size());
-    for (qsizetype i = 0; i < caption.size(); ++i) {
-        if (caption.at(i) == u'&') {
-            if (++i == caption.size())
-                break;
-        }
-        text.append(caption.at(i));
-    }
-    return text;
-}
 
 // A control that a click may work (the picture, a panel): a button, with
 // the press action, while a click on it does something, else what it plainly
@@ -79,7 +64,7 @@ class PanelAccessible : public ClickableAccessible<TPanel>, public QAccessibleTe
 public:
     explicit PanelAccessible(TPanel *panel) : ClickableAccessible(panel, QAccessible::StaticText) {}
 
-    QString caption() const { return spoken(control()->text()); }
+    QString caption() const { return Caption::read(control()->text()).shown; }
 
     void *interface_cast(QAccessible::InterfaceType t) override
     {

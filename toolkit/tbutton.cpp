@@ -1,5 +1,6 @@
 #include "toolkit/tbutton.h"
 
+#include "toolkit/caption.h"
 #include "toolkit/tform.h"
 
 TButton::TButton(QWidget *parent) : TControl<QPushButton>(parent)
@@ -15,15 +16,7 @@ TButton::TButton(QWidget *parent) : TControl<QPushButton>(parent)
 
 QChar TButton::accelerator() const
 {
-    const QString caption = text();
-    for (qsizetype i = 0; i + 1 < caption.size(); ++i) {
-        if (caption[i] == u'&') {
-            if (caption[i + 1] != u'&')
-                return caption[i + 1];
-            ++i; // "&&" draws one "&"
-        }
-    }
-    return QChar();
+    return Caption::read(text()).accelerator;
 }
 
 void TButton::press()

@@ -1,5 +1,7 @@
 #include "toolkit/tgroupbox.h"
 
+#include "toolkit/caption.h"
+
 #include <QPainter>
 #include <QStyle>
 #include <qdrawutil.h>
@@ -33,7 +35,7 @@ void TGroupBox::paintEvent(QPaintEvent *event)
     const QFontMetrics metrics = fontMetrics();
     QRect captionRect;
     if (!caption.isEmpty()) {
-        const int width = metrics.horizontalAdvance(QString(caption).remove(u'&'));
+        const int width = metrics.horizontalAdvance(Caption::read(caption).shown);
         captionRect = QRect(kCaptionLeft, 0, width, metrics.height());
     }
 

@@ -1,6 +1,7 @@
 #include "../common/testmain.h"
 #include "../common/typing.h"
 
+#include "toolkit/caption.h"
 #include "toolkit/tbutton.h"
 #include "toolkit/tedit.h"
 #include "toolkit/tpanel.h"
@@ -62,6 +63,37 @@ class TestControls : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    // The "&" marks as the button's accelerator and the spoken caption read
+    // them.
+    void captionMarks_data()
+    {
+        QTest::addColumn<QString>("marked");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("accelerator"); // empty: none
+        QTest::newRow("first letter") << "&Koniec" << "Koniec" << "K";
+        QTest::newRow("inside") << QStringLiteral("V&ymaž") << QStringLiteral("Vymaž") << "y";
+        QTest::newRow("before a dot") << "&O.K." << "O.K." << "O";
+        QTest::newRow("no mark") << "Storno" << "Storno" << "";
+        QTest::newRow("empty") << "" << "" << "";
+        QTest::newRow("doubled") << "&&a" << "&a" << "";
+        QTest::newRow("doubled, then a mark") << "a&&&b" << "a&b" << "b";
+        QTest::newRow("two marks: the first counts") << "&a&b" << "ab" << "a";
+        QTest::newRow("at the end") << "end&" << "end" << "";
+        QTest::newRow("marked ampersand pair at the end") << "x&&" << "x&" << "";
+    }
+    void captionMarks()
+    {
+        QFETCH(QString, marked);
+        QFETCH(QString, shown);
+        QFETCH(QString, accelerator);
+        const Caption caption = Caption::read(marked);
+        QCOMPARE(caption.shown, shown);
+        QCOMPARE(caption.accelerator.isNull() ? QString() : QString(caption.accelerator), accelerator);
+        TButton button;
+        button.setText(marked);
+        QCOMPARE(button.accelerator(), caption.accelerator);
+    }
+
     void setTextWithSameTextDoesNothing()
     {
         TEdit edit;
