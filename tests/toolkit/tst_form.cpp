@@ -46,18 +46,28 @@ public:
 };
 
 
-class Throwing : public TForm
+// A form that looks, while it is being built, at the reference that
+// CreateForm fills, and then may fail as a form whose files are missing does.
+class Watching : public TForm
 {
 public:
-    static Throwing **seen;
-    explicit Throwing(TApplication *)
+    static Watching **reference;
+    static bool throws;
+    static bool referenceWasThis;
+    static Watching *built;
+    explicit Watching(TApplication *)
     {
-        // The reference names the window while it is being built.
-        *seen = this;
-        throw Exception(QStringLiteral("Cannot open file Data/sms.txt"));
+        referenceWasThis = *reference == this;
+        built = this;
+        if (throws)
+            throw Exception(QStringLiteral("Cannot open file Data/sms.txt"));
+        setCentralWidget(new QWidget);
     }
 };
-Throwing **Throwing::seen = nullptr;
+Watching **Watching::reference = nullptr;
+bool Watching::throws = false;
+bool Watching::referenceWasThis = false;
+Watching *Watching::built = nullptr;
 
 class Plain : public TForm
 {
@@ -253,21 +263,38 @@ private Q_SLOTS:
         QCOMPARE(answer.text, QStringLiteral("Stream write error."));
     }
 
-    void createFormResetsTheReferenceOnError()
+    void createFormNamesTheFormWhileItIsBuilt_data()
     {
-        Throwing *reference = nullptr;
-        Throwing *during = nullptr;
-        Throwing::seen = &during;
-        bool thrown = false;
+        QTest::addColumn<bool>("throws");
+        QTest::newRow("built") << false;
+        QTest::newRow("failing") << true;
+    }
+    // The reference names the form already inside its constructor (a form
+    // built at start-up reaches the others through their references), and
+    // is reset when the constructor fails.
+    void createFormNamesTheFormWhileItIsBuilt()
+    {
+        QFETCH(bool, throws);
+        Watching *reference = nullptr;
+        Watching::reference = &reference;
+        Watching::throws = throws;
+        Watching::referenceWasThis = false;
+        QString error;
         try {
             Application->CreateForm(reference);
         } catch (const Exception &e) {
-            thrown = true;
-            QCOMPARE(e.message(), QStringLiteral("Cannot open file Data/sms.txt"));
+            error = e.message();
         }
-        QVERIFY(thrown);
-        QVERIFY(during != nullptr);
-        QVERIFY(reference == nullptr);
+        QVERIFY(Watching::referenceWasThis);
+        if (throws) {
+            QCOMPARE(error, QStringLiteral("Cannot open file Data/sms.txt"));
+            QVERIFY(reference == nullptr);
+        } else {
+            QCOMPARE(error, QString());
+            QVERIFY(reference != nullptr);
+            QCOMPARE(reference, Watching::built);
+            delete reference;
+        }
     }
 
     void activatedOnceUntilAnotherFormIsFocused()
