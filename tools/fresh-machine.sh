@@ -172,6 +172,9 @@ say "in $work"
 mkdir -p "$work/debs"
 step "debootstrap (minbase)" "$work/debootstrap.log" \
   debootstrap --variant=minbase --cache-dir="$work/debs" "$codename" "$root" "$mirror" || exit 1
+# Its packages stay in the root's cache too: they count in what it fetched,
+# not in what comes after.
+rm -f "$root/var/cache/apt/archives/"*.deb
 say "  base system: $(mib "$(du -sb "$work/debs" | cut -f1)") downloaded, $(mib "$(disk)") on disk"
 
 sed 's/^/deb /' <<<"$sources" >"$root/etc/apt/sources.list"
@@ -185,7 +188,7 @@ mount_all
 before=$(disk)
 step "git added" "$work/git.log" in_root root \
   'apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends git' || exit 1
-say "  git: $(mib "$(archives)") downloaded, $(mib $(($(disk) - before))) more on disk"
+say "  git: $(mib "$(archives)") downloaded, $(mib $(($(disk) - before))) more on disk with the package lists"
 
 # The project as its users get it: a clone, here of a bundle put in the
 # root (the machine's own clone is not visible inside, and git clones a
