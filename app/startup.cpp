@@ -14,9 +14,11 @@ void startUp()
     // What Qt itself draws for the windows (a field's context menu, the OK
     // of the error box) speaks Slovak too, where Qt's translations are.
     Application->installQtTranslation(QStringLiteral("qtbase_sk"));
-    // Installed beside the program: keeps a copied message on the clipboard
-    // after the program has ended.
-    Application->setClipboardKeeper(QStringLiteral("pocitko-clipboard"));
+    // Keeps a copied message on the clipboard after the program has ended.
+    // It is built beside the program, and installed off the PATH in a folder
+    // of its own (POCITKO_KEEPER_DIR, relative to the program's folder).
+    Application->setClipboardKeeper({QStringLiteral("pocitko-clipboard"),
+                                     QStringLiteral(POCITKO_KEEPER_DIR "/pocitko-clipboard")});
     Application->setTitle(QStringLiteral("Počítko"));
     // The main window first: it ensures the data files that the limit and
     // button-text dialogs read in their constructors.

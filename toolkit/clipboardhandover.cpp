@@ -96,7 +96,17 @@ bool clipboardManagerRuns()
 #endif
 }
 
-void handOverClipboard(const QString &keeperName)
+QString findKeeper(const QString &folder, const QStringList &paths)
+{
+    for (const QString &path : paths) {
+        const QFileInfo keeper(folder + u'/' + path);
+        if (keeper.isFile() && keeper.isExecutable())
+            return keeper.absoluteFilePath();
+    }
+    return {};
+}
+
+void handOverClipboard(const QStringList &keeperPaths)
 {
     if (!qGuiApp || QGuiApplication::platformName() != QLatin1String("xcb"))
         return;
@@ -106,8 +116,8 @@ void handOverClipboard(const QString &keeperName)
     const QString text = clipboard->text(QClipboard::Clipboard);
     if (text.isEmpty() || clipboardManagerRuns())
         return;
-    const QString keeper = QCoreApplication::applicationDirPath() + u'/' + keeperName;
-    if (!QFileInfo(keeper).isExecutable())
+    const QString keeper = findKeeper(QCoreApplication::applicationDirPath(), keeperPaths);
+    if (keeper.isEmpty())
         return;
     startKeeper(QFile::encodeName(keeper), text.toUtf8());
 }

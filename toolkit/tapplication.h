@@ -29,10 +29,10 @@ public:
     // field's context menu, the OK of the error box), where it is there.
     void installQtTranslation(const QString &name);
 
-    // The helper beside the program's executable that keeps the clipboard's
-    // text once the program has ended (toolkit/clipboardhandover.h); none
-    // when empty.
-    void setClipboardKeeper(const QString &executableName) { m_clipboardKeeper = executableName; }
+    // The helper that keeps the clipboard's text once the program has
+    // ended: where to look for it, relative to the program's executable, the
+    // first found is started (toolkit/clipboardhandover.h); none when empty.
+    void setClipboardKeeper(const QStringList &paths) { m_clipboardKeeper = paths; }
 
     // The light colours the windows were designed against: a light grey
     // face, white fields and lists, black text. The windows keep them under
@@ -91,7 +91,7 @@ private:
     void formActivated(TForm *form);
 
     QString m_title;
-    QString m_clipboardKeeper;
+    QStringList m_clipboardKeeper;
     QStringList m_qtTranslations;
     QList<TForm *> m_forms;
     TForm *m_focusedForm = nullptr; // cleared when the window goes

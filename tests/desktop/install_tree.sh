@@ -14,11 +14,12 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 check_tree() { # root-of-/usr
     local usr=$1 f
-    for f in bin/pocitko bin/pocitko-clipboard share/applications/pocitko.desktop \
+    for f in bin/pocitko libexec/pocitko/pocitko-clipboard share/applications/pocitko.desktop \
         share/metainfo/com.example.pocitko.metainfo.xml share/icons/hicolor/32x32/apps/pocitko.xpm \
         share/icons/hicolor/64x64/apps/pocitko.png share/icons/hicolor/128x128/apps/pocitko.png; do
         [[ -f $usr/$f ]] || fail "$f is not installed"
     done
+    [[ ! -e $usr/bin/pocitko-clipboard ]] || fail "the clipboard keeper is on the PATH"
 }
 
 # cmake --install
