@@ -16,10 +16,16 @@ check_tree() { # root-of-/usr
     local usr=$1 f
     for f in bin/pocitko libexec/pocitko/pocitko-clipboard share/applications/pocitko.desktop \
         share/metainfo/com.example.pocitko.metainfo.xml share/icons/hicolor/32x32/apps/pocitko.xpm \
-        share/icons/hicolor/64x64/apps/pocitko.png share/icons/hicolor/128x128/apps/pocitko.png; do
+        share/icons/hicolor/64x64/apps/pocitko.png share/icons/hicolor/128x128/apps/pocitko.png \
+        share/man/man1/pocitko.1 share/man/sk/man1/pocitko.1; do
         [[ -f $usr/$f ]] || fail "$f is not installed"
     done
     [[ ! -e $usr/bin/pocitko-clipboard ]] || fail "the clipboard keeper is on the PATH"
+    for f in share/man/man1/pocitko.1 share/man/sk/man1/pocitko.1; do
+        warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$usr/$f" 2>&1 >/dev/null) ||
+            fail "man could not format $f"
+        [[ -z $warnings ]] || fail "man warns about $f: $warnings"
+    done
 }
 
 # cmake --install
