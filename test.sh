@@ -10,6 +10,10 @@ pocitko_install "${POCITKO_PACKAGES[@]}" "${POCITKO_TEST_PACKAGES[@]}"
 pocitko_build "$top" "$top/build" Release -DPOCITKO_WERROR=ON
 (cd "$top/build" && ctest --output-on-failure --parallel "$(nproc)" --timeout 600)
 
+# The Debian package, built from a clean copy of the source and checked as
+# Debian checks one (lintian, hardening-check, the manual pages).
+"$top/tools/package-check.sh"
+
 # The byte formats and the code page under libFuzzer, from the committed
 # seeds, for a bounded number of runs.
 "$top/fuzz/run.sh"

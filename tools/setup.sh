@@ -25,6 +25,12 @@ POCITKO_TEST_PACKAGES=(
 POCITKO_TEST_PACKAGES+=(
   qt6-gtk-platformtheme dbus-daemon at-spi2-core libglib2.0-bin appstream
 )
+# The Debian package's check (tools/package-check.sh): the packaging tools,
+# lintian, hardening-check (in devscripts), file, and man to format the
+# manual pages.
+POCITKO_TEST_PACKAGES+=(
+  debhelper dpkg-dev fakeroot lintian devscripts file man-db
+)
 
 pocitko_missing_packages() {
   local p

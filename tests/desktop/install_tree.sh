@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs the built program into an empty folder, as `cmake --install` and
-# the Debian package do, and checks what desktops find there: the desktop
-# entry with the AppStream metainfo beside it (appstreamcli validate-tree),
-# and the icon at 32, 64 and 128 pixels.
+# Installs the built program into an empty folder, as `cmake --install` does,
+# and checks what desktops find there: the desktop entry with the AppStream
+# metainfo beside it (appstreamcli validate-tree), the icon at 32, 64 and 128
+# pixels, the manual pages, and the clipboard keeper off the PATH. (The
+# Debian package is checked by tools/package-check.sh.)
 #
 #   install_tree.sh BUILD_DIR
 set -euo pipefail
@@ -32,12 +33,4 @@ check_tree() { # root-of-/usr
 cmake --install "$build" --prefix "$work/root/usr" >/dev/null
 check_tree "$work/root/usr"
 appstreamcli validate-tree --no-net "$work/root" || fail "appstreamcli validate-tree"
-
-# The Debian package
-cpack --config "$build/CPackConfig.cmake" -B "$work/deb" >/dev/null || fail "cpack did not make the package"
-deb=$(find "$work/deb" -maxdepth 1 -name '*.deb' | head -n 1)
-[[ -n $deb ]] || fail "no .deb made"
-dpkg-deb -x "$deb" "$work/unpacked"
-check_tree "$work/unpacked/usr"
-appstreamcli validate-tree --no-net "$work/unpacked" || fail "appstreamcli validate-tree in the package"
 echo "1 passed, 0 failed"
