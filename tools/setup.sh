@@ -1,13 +1,11 @@
 # Sourced by run.sh and test.sh: installs the Debian packages that are
 # missing, then configures and builds the program in build/.
 
-# What building and running need, and the package command (CPack's Debian
-# generator runs file and dpkg-shlibdeps on what it packs).
+# What building and running need.
 POCITKO_PACKAGES=(
   build-essential cmake
   qt6-base-dev qt6-qpa-plugins libgl-dev pkg-config libxcb1-dev
   fonts-liberation2 fonts-dejavu-core qt6-translations-l10n
-  file
 )
 # What the tests and benchmarks need on top: an X server and X clients.
 POCITKO_TEST_PACKAGES=(
