@@ -1183,6 +1183,10 @@ void TestEndToEnd::stalledCopyLosesNothing()
     QCOMPARE(waitForChange(messages, "old\r\n"), QByteArray("old\r\na\r\n"));
     QVERIFY2(QTest::qWaitFor([&] { return folderLockFree(folder() + QStringLiteral("/Data")); }, kWaitMs),
              "the first copy never let the lock go");
+    // strace lets the first copy go before it ends: a leak check at exit
+    // cannot run in a traced process.
+    stall->terminate();
+    QVERIFY2(stall->waitForFinished(kWaitMs), "strace did not let the first copy go");
     QVERIFY(m_x.type(QStringLiteral("2")));
     QCOMPARE(waitForLength(second, 2), lengthText(2));
     QVERIFY(m_x.keys({QStringLiteral("Return")}));
