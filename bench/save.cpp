@@ -31,6 +31,7 @@
 #include "mainwindowstart.h"
 #include "mainwindow/tform1.h"
 #include "store/formats.h"
+#include "store/regularfile.h"
 #include "store/savefile.h"
 #include "toolkit/tapplication.h"
 
@@ -194,7 +195,8 @@ int main(int argc, char *argv[])
                 ::sync();
                 t.start();
                 try {
-                    datafiles::saveFile(QString::fromLatin1(apart), bytes);
+                    const datafiles::FileDescriptor folder(datafiles::openFolder());
+                    datafiles::saveFile(folder.get(), QByteArrayLiteral("apart.txt"), QString::fromLatin1(apart), bytes);
                     fileMs = double(t.nsecsElapsed()) / 1e6;
                 } catch (const Exception &e) {
                     std::fprintf(stderr, "save: %s\n", qPrintable(e.message()));

@@ -2,10 +2,6 @@
 
 #include "toolkit/codepage.h"
 
-#include <QByteArray>
-
-#include <cstring>
-
 TForm4 *Form4 = nullptr;
 
 namespace form4 {
@@ -20,7 +16,7 @@ namespace {
 // edited by hand gives) as a blank.
 QString fieldTextOf(const ButtonText &buffer)
 {
-    return codepage::toFieldText(codepage::toUnicode(QByteArrayView(buffer, qstrnlen(buffer, sizeof buffer))));
+    return codepage::toFieldText(codepage::toUnicode(buttonTextBytes(buffer)));
 }
 } // namespace
 
@@ -47,11 +43,8 @@ void TForm4::createDesign()
 void TForm4::Button1Click(TObject *Sender)
 {
     Q_UNUSED(Sender);
-    if (Edit1->text() != fieldTextOf(textik2)) {
-        const QByteArray text = codepage::fromUnicode(Edit1->text()).left(formats::kButtonTextMax);
-        std::memset(textik2, 0, sizeof textik2);
-        std::memcpy(textik2, text.constData(), size_t(text.size()));
-    }
+    if (Edit1->text() != fieldTextOf(textik2))
+        setButtonTextBytes(textik2, codepage::fromUnicode(Edit1->text()));
     WriteButtonText(textik2);
 }
 

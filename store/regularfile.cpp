@@ -1,7 +1,5 @@
 #include "store/regularfile.h"
 
-#include <QFile>
-
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,15 +8,6 @@
 namespace datafiles {
 namespace {
 
-// True unless the entry at path is a symbolic link of another user's.
-bool ownLinkOrNone(const QByteArray &path)
-{
-    struct stat st;
-    if (::lstat(path.constData(), &st) != 0)
-        return true; // nothing there: nothing to follow
-    return !S_ISLNK(st.st_mode) || st.st_uid == ::geteuid();
-}
-
 bool sameFile(const struct stat &a, const struct stat &b)
 {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
@@ -26,26 +15,28 @@ bool sameFile(const struct stat &a, const struct stat &b)
 
 } // namespace
 
-bool linksAreOwn(const QString &path)
+bool linkIsOwn(int folder, const QByteArray &name)
 {
-    const QByteArray encoded = QFile::encodeName(path);
-    const qsizetype slash = encoded.lastIndexOf('/');
-    if (slash > 0 && !ownLinkOrNone(encoded.left(slash)))
-        return false;
-    return ownLinkOrNone(encoded);
+    struct stat st;
+    if (::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return true; // nothing there: nothing to follow
+    return !S_ISLNK(st.st_mode) || st.st_uid == ::geteuid();
 }
 
-int openRegularForReading(const QString &path)
+int openRegularForReading(DataFile file)
 {
-    if (!linksAreOwn(path))
+    const FileDescriptor folder(openFolder());
+    if (!folder.isOpen())
         return -1;
-    const QByteArray encoded = QFile::encodeName(path);
+    const QByteArray name = fileName(file);
+    if (!linkIsOwn(folder.get(), name))
+        return -1;
     // Looked at before it is opened: opening a device may already do
     // something to it.
     struct stat before;
-    if (::stat(encoded.constData(), &before) != 0 || !S_ISREG(before.st_mode))
+    if (::fstatat(folder.get(), name.constData(), &before, 0) != 0 || !S_ISREG(before.st_mode))
         return -1;
-    const int fd = ::open(encoded.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = ::openat(folder.get(), name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return -1;
     // What was opened is the file looked at, not something put in its place.
@@ -87,6 +78,20 @@ FileDescriptor::~FileDescriptor()
 {
     if (m_fd >= 0)
         ::close(m_fd);
+}
+
+void FileDescriptor::reset(int fd)
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = fd;
+}
+
+bool FileDescriptor::close()
+{
+    const int fd = m_fd;
+    m_fd = -1;
+    return fd < 0 || ::close(fd) == 0;
 }
 
 } // namespace datafiles

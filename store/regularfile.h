@@ -1,7 +1,8 @@
 #pragma once
 
+#include "store/datafolder.h"
+
 #include <QByteArray>
-#include <QString>
 
 #include <sys/types.h>
 
@@ -17,13 +18,13 @@
 //   own files.
 namespace datafiles {
 
-// False when a link on the way to path, "Data" or the file itself, belongs
-// to another user.
-bool linksAreOwn(const QString &path);
+// False when the entry name in the open folder is a symbolic link of
+// another user's.
+bool linkIsOwn(int folder, const QByteArray &name);
 
-// Opens the regular file at path for reading; -1 when it cannot be opened,
-// is not a regular file, or is reached through a link of another user.
-int openRegularForReading(const QString &path);
+// Opens the regular data file for reading; -1 when it cannot be opened, is
+// not a regular file, or is reached through a link of another user's.
+int openRegularForReading(DataFile file);
 
 // Reads the whole of the open file fd, at the length it had when looked at;
 // false on a read error.
@@ -40,6 +41,17 @@ public:
 
     int get() const { return m_fd; }
     bool isOpen() const { return m_fd >= 0; }
+    // Closes the one held and holds fd instead.
+    void reset(int fd = -1);
+    // Closes it now; false when the system reports an error on closing.
+    bool close();
+    // Gives the descriptor up without closing it.
+    int release()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
 
 private:
     int m_fd;

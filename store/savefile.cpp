@@ -1,13 +1,12 @@
 #include "store/savefile.h"
 
-#include "store/regularfile.h"
 #include "store/fileerrors.h"
+#include "store/regularfile.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,76 +15,258 @@
 namespace datafiles {
 namespace {
 
-// Makes the rename itself durable: the new name lives in the folder.
-void syncFolder(const QString &path)
+// Where a save's bytes go: the entry name in the folder dir. For a link of
+// the user's own, the file it leads to.
+struct Target
 {
-    // A symbolic link is written through, so the folder that changed is the
-    // one of the file it points to.
-    QString target = QFileInfo(path).canonicalFilePath();
-    if (target.isEmpty())
-        target = QFileInfo(path).absoluteFilePath();
-    const QByteArray folder = QFile::encodeName(QFileInfo(target).absolutePath());
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    // The file is in place by now; a folder that cannot be synced changes
-    // nothing about that.
-    ::fsync(fd);
-    ::close(fd);
+    FileDescriptor ownDir; // dir, where the target lies in a folder of its own
+    int dir = -1;
+    QByteArray name;
+};
+
+QString reason(const char *call)
+{
+    return QLatin1String(call) + QStringLiteral(": ") + QString::fromLocal8Bit(::strerror(errno));
+}
+
+// Follows the links at name in folder to what they lead to; false where a
+// link of another user's stands in the way or a link cannot be read.
+bool resolve(int folder, const QByteArray &name, Target &target)
+{
+    if (!linkIsOwn(folder, name))
+        return false;
+    target.dir = folder;
+    target.name = name;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        if (::fstatat(target.dir, target.name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(st.st_mode))
+            return true; // the file itself, or nothing there yet
+        QByteArray to(qsizetype(st.st_size > 0 ? st.st_size : 4095) + 1, Qt::Uninitialized);
+        const ssize_t n = ::readlinkat(target.dir, target.name.constData(), to.data(), size_t(to.size()));
+        if (n < 0 || n >= to.size())
+            return false;
+        to.truncate(qsizetype(n));
+        const qsizetype slash = to.lastIndexOf('/');
+        if (slash < 0) {
+            target.name = to;
+            continue;
+        }
+        const QByteArray folderPart = slash == 0 ? QByteArray("/") : to.left(slash);
+        const int next = ::openat(target.dir, folderPart.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (next < 0)
+            return false;
+        target.ownDir.reset(next);
+        target.dir = next;
+        target.name = to.mid(slash + 1);
+    }
+    errno = ELOOP;
+    return false;
+}
+
+// The file that takes the bytes until it gets the target's name. It goes
+// again unless it got it.
+class Temporary
+{
+public:
+    explicit Temporary(const Target &target) : m_target(target)
+    {
+        // Unnamed where the file system can: a save cut short leaves
+        // nothing behind.
+        m_fd.reset(::openat(target.dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+        if (m_fd.isOpen())
+            return;
+        for (int tries = 0; tries < 100 && !m_fd.isOpen(); ++tries) {
+            const QByteArray name = temporaryName();
+            m_fd.reset(::openat(target.dir, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+            if (m_fd.isOpen())
+                m_name = name;
+            else if (errno != EEXIST)
+                break;
+        }
+    }
+    ~Temporary()
+    {
+        if (!m_name.isEmpty())
+            ::unlinkat(m_target.dir, m_name.constData(), 0);
+    }
+    Temporary(const Temporary &) = delete;
+    Temporary &operator=(const Temporary &) = delete;
+
+    int fd() const { return m_fd.get(); }
+    bool isOpen() const { return m_fd.isOpen(); }
+
+    // Closes the file, which is given a name of its own first where it has
+    // none; false when either fails. Some file systems tell of a full disk
+    // only when the file is closed.
+    bool closeNamed()
+    {
+        for (int tries = 0; tries < 100 && m_name.isEmpty(); ++tries) {
+            const QByteArray name = temporaryName();
+            if (linkUnnamed(name))
+                m_name = name;
+            else if (errno != EEXIST)
+                return false;
+        }
+        return !m_name.isEmpty() && m_fd.close();
+    }
+
+    // Puts the closed file in the target's place, whatever is there.
+    bool replace()
+    {
+        if (::renameat(m_target.dir, m_name.constData(), m_target.dir, m_target.name.constData()) != 0)
+            return false;
+        m_name.clear();
+        return true;
+    }
+
+    enum class Naming { Named, NameTaken, NotClosed };
+
+    // Gives the file the target's name only where nothing has it, and
+    // closes it. Where the name is taken, or the file did not close well,
+    // nothing gets the name.
+    Naming nameIfAbsent()
+    {
+        if (m_name.isEmpty()) {
+            if (!linkUnnamed(m_target.name))
+                return Naming::NameTaken;
+            if (!m_fd.close()) {
+                ::unlinkat(m_target.dir, m_target.name.constData(), 0);
+                return Naming::NotClosed;
+            }
+            return Naming::Named;
+        }
+        if (!m_fd.close())
+            return Naming::NotClosed;
+        // A rename that replaces nothing, or, where the file system lacks
+        // that, a hard link.
+        if (::renameat2(m_target.dir, m_name.constData(), m_target.dir, m_target.name.constData(), RENAME_NOREPLACE) == 0) {
+            m_name.clear();
+            return Naming::Named;
+        }
+        if (errno != EEXIST && ::linkat(m_target.dir, m_name.constData(), m_target.dir, m_target.name.constData(), 0) == 0)
+            return Naming::Named;
+        return Naming::NameTaken;
+    }
+
+private:
+    QByteArray temporaryName() const
+    {
+        char suffix[8];
+        std::snprintf(suffix, sizeof suffix, ".%06x", unsigned(QRandomGenerator::global()->bounded(0x1000000)));
+        return m_target.name + suffix;
+    }
+
+    bool linkUnnamed(const QByteArray &name)
+    {
+        char self[32];
+        std::snprintf(self, sizeof self, "/proc/self/fd/%d", m_fd.get());
+        return ::linkat(AT_FDCWD, self, m_target.dir, name.constData(), AT_SYMLINK_FOLLOW) == 0;
+    }
+
+    const Target &m_target;
+    FileDescriptor m_fd;
+    QByteArray m_name; // empty while it has none of its own
+};
+
+bool writeAll(int fd, QByteArrayView bytes)
+{
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        done += n;
+    }
+    return true;
+}
+
+// Makes the new name durable: it lives in the folder.
+void syncFolder(int dir)
+{
+    // The folder may be open for relative calls only; a folder that cannot
+    // be synced changes nothing about the file being in place by now.
+    const FileDescriptor folder(::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.isOpen())
+        ::fsync(folder.get());
 }
 
 } // namespace
 
-void saveFile(const QString &path, QByteArrayView bytes)
+void saveFile(int folder, const QByteArray &name, const QString &shownPath, QByteArrayView bytes, SaveMode mode,
+              struct stat *written)
 {
     // Only a regular file is replaced, and only through links of the
     // user's own; a FIFO or a device stays what it is.
-    if (!linksAreOwn(path))
-        throw EFCreateError(path);
+    Target target;
+    if (folder < 0 || !resolve(folder, name, target))
+        throw EFCreateError(shownPath);
     struct stat old;
-    const bool replacing = ::stat(QFile::encodeName(path).constData(), &old) == 0;
-    if (replacing && !S_ISREG(old.st_mode))
-        throw EFCreateError(path);
+    const bool replacing = ::fstatat(target.dir, target.name.constData(), &old, 0) == 0;
+    if (replacing && (mode == SaveMode::CreateOnly || !S_ISREG(old.st_mode)))
+        throw EFCreateError(shownPath);
+    // A file without any write bit is read-only for everyone, root included,
+    // and one the user may not write is not replaced by the user either.
+    if (replacing
+        && ((old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0
+            || ::faccessat(target.dir, target.name.constData(), W_OK, 0) != 0))
+        throw EFCreateError(shownPath);
 
-    // A file without any write bit is read-only for everyone, root included.
-    if (replacing && (old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
-        throw EFCreateError(path);
-
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw EFCreateError(path);
-    const int fd = file.handle();
-
-    if (replacing && fd >= 0) {
-        // QSaveFile builds the new file's mode from what the writer may do
-        // with the old one, which turns a root writer's view into rw for the
-        // owner. Put the old owner and mode back as they were; the owner
-        // first, since a change of owner clears the set-id bits.
+    Temporary file(target);
+    if (!file.isOpen())
+        throw EFCreateError(shownPath);
+    if (replacing) {
+        // The new file is the old one's: its owner first, since a change of
+        // owner clears the set-id bits, then its mode.
         if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
-            if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+            if (::fchown(file.fd(), old.st_uid, old.st_gid) != 0) {
                 // Only root may give a file away; others keep their own.
             }
         }
-        ::fchmod(fd, old.st_mode & 07777);
+        ::fchmod(file.fd(), old.st_mode & 07777);
     }
 
-    bool whole = true;
-    if (!bytes.isEmpty())
-        whole = file.write(bytes.data(), bytes.size()) == bytes.size();
-    whole = whole && file.flush();
-    QString cause = whole ? QString() : QStringLiteral("write: ") + file.errorString();
-    if (whole && fd >= 0 && ::fsync(fd) != 0 && errno != EINVAL) {
-        cause = QStringLiteral("fsync: ") + QString::fromLocal8Bit(::strerror(errno));
-        whole = false;
+    if (!writeAll(file.fd(), bytes))
+        throw EWriteError(reason("write"));
+    if (mode == SaveMode::Replace && ::fsync(file.fd()) != 0 && errno != EINVAL)
+        throw EWriteError(reason("fsync"));
+    if (written && ::fstat(file.fd(), written) != 0)
+        std::memset(written, 0, sizeof *written);
+    if (mode == SaveMode::CreateOnly) {
+        switch (file.nameIfAbsent()) {
+        case Temporary::Naming::Named:
+            return;
+        case Temporary::Naming::NotClosed:
+            throw EWriteError(reason("close"));
+        case Temporary::Naming::NameTaken:
+            break;
+        }
+        throw EFCreateError(shownPath);
     }
-    if (!whole) {
-        file.cancelWriting(); // the temporary file goes, the old one stays
-        throw EWriteError(cause);
-    }
-    if (!file.commit())
-        throw EWriteError(QStringLiteral("commit: ") + file.errorString());
+    if (!file.closeNamed())
+        throw EWriteError(reason("close"));
+    if (!file.replace())
+        throw EWriteError(reason("rename"));
+    syncFolder(target.dir);
+}
 
-    syncFolder(path);
+void saveFile(DataFile file, QByteArrayView bytes, SaveMode mode, struct stat *written)
+{
+    const FileDescriptor folder(openFolder());
+    saveFile(folder.get(), fileName(file), filePath(file), bytes, mode, written);
+}
+
+void syncFile(DataFile file)
+{
+    const FileDescriptor folder(openFolder());
+    if (!folder.isOpen())
+        return;
+    const FileDescriptor fd(::openat(folder.get(), fileName(file).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (fd.isOpen())
+        ::fsync(fd.get());
 }
 
 } // namespace datafiles
