@@ -50,9 +50,11 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # The source as a fresh clone has it, with the changes not yet committed.
+# Whoever runs this script trusts the checkout it comes from, also when
+# another user owns it.
 src=$work/pocitko-$version
 mkdir "$src"
-(cd "$top" && git ls-files -z --cached --others --exclude-standard) |
+git -c safe.directory="$top" -C "$top" ls-files -z --cached --others --exclude-standard |
     while IFS= read -r -d '' f; do
         [[ -e $top/$f || -L $top/$f ]] || continue # deleted, not yet committed
         mkdir -p "$src/$(dirname "$f")"
