@@ -32,5 +32,19 @@ check_tree() { # root-of-/usr
 # cmake --install
 cmake --install "$build" --prefix "$work/root/usr" >/dev/null
 check_tree "$work/root/usr"
+
+# The keeper is a helper, not a command: asked for --help, given an argument,
+# or started from a terminal (script gives it one), it answers with one line
+# and ends.
+keeper=$work/root/usr/libexec/pocitko/pocitko-clipboard
+out=$("$keeper" --help) || fail "pocitko-clipboard --help ended with $?"
+[[ $out == "pocitko-clipboard: "* && $(wc -l <<<"$out") -eq 1 ]] || fail "pocitko-clipboard --help said: $out"
+status=0
+err=$("$keeper" --version 2>&1 >/dev/null </dev/null) || status=$?
+[[ $status -eq 2 && $err == "$out" ]] || fail "pocitko-clipboard --version ended with $status: $err"
+status=0
+err=$(timeout 10 script -qec "$keeper" /dev/null </dev/null) || status=$?
+err=${err//$'\r'/}
+[[ $status -eq 2 && $err == "$out" ]] || fail "pocitko-clipboard on a terminal ended with $status: $err"
 appstreamcli validate-tree --no-net "$work/root" || fail "appstreamcli validate-tree"
 echo "1 passed, 0 failed"
