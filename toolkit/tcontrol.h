@@ -55,7 +55,6 @@ public:
         m_italic = italic;
         applyFont();
     }
-    QColor fontColor() const { return this->palette().color(QPalette::WindowText); }
     void setFontColor(const QColor &color)
     {
         QPalette p = this->palette();

@@ -44,9 +44,10 @@ public:
     // "biSystemMenu", "biMinimize", joined by commas; none for a dialog.
     void setBorderIcons(const QString &icons);
     void setActiveControl(const QString &name) { m_activeControlName = name; }
-    // The window's font colour serves only controls that draw their text in
-    // the platform's own colours (the buttons), so it shows nowhere.
-    void setFontColor(const QColor &color) { m_fontColor = color; }
+    // The window's font colour would serve only controls that draw their
+    // text in the platform's own colours (the buttons): the design's value
+    // shows nowhere, and is not kept.
+    void setFontColor(const QColor &) {}
 
     // The caption; setting the one it shows does nothing.
     void setCaption(const QString &caption);
@@ -112,7 +113,6 @@ private:
     QSize m_clientSize;
     windowmanager::BorderIcons m_borderIcons;
     QString m_activeControlName;
-    QColor m_fontColor;
     bool m_shownBefore = false;
     bool m_designed = false;
     QPointer<QWidget> m_lastFocus;

@@ -35,7 +35,6 @@ public:
 
     int count() const;
     QString at(int index) const;
-    QString operator[](int index) const { return at(index); }
     // The item's bytes in the code page; valid until the list next changes.
     QByteArrayView bytesAt(int index) const;
 

@@ -12,30 +12,6 @@ TTimer::TTimer(QObject *parent) : QObject(parent)
     restart();
 }
 
-void TTimer::setInterval(int milliseconds)
-{
-    if (m_interval == milliseconds)
-        return;
-    m_interval = milliseconds;
-    restart();
-}
-
-void TTimer::setFollowsWallClockSeconds(bool on)
-{
-    if (m_wallClock == on)
-        return;
-    m_wallClock = on;
-    restart();
-}
-
-void TTimer::setEnabled(bool on)
-{
-    if (m_enabled == on)
-        return;
-    m_enabled = on;
-    restart();
-}
-
 int TTimer::msToNextSecond(int millisecond)
 {
     // One millisecond past the change, so a tick never lands just before it.

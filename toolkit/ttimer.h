@@ -19,14 +19,9 @@ class TTimer : public QObject
 public:
     explicit TTimer(QObject *parent = nullptr);
 
-    int interval() const { return m_interval; }
-    void setInterval(int milliseconds);
-
-    bool enabled() const { return m_enabled; }
-    void setEnabled(bool on);
-
-    bool followsWallClockSeconds() const { return m_wallClock; }
-    void setFollowsWallClockSeconds(bool on);
+    void setInterval(int milliseconds) { change(m_interval, milliseconds); }
+    void setEnabled(bool on) { change(m_enabled, on); }
+    void setFollowsWallClockSeconds(bool on) { change(m_wallClock, on); }
 
     // Milliseconds from a time of day, given as its millisecond within the
     // second, to just after the next change of the second.
@@ -36,6 +31,15 @@ Q_SIGNALS:
     void timer();
 
 private:
+    // A setting that changes starts the timing again.
+    template <class T>
+    void change(T &setting, T value)
+    {
+        if (setting == value)
+            return;
+        setting = value;
+        restart();
+    }
     void restart();
     void tick();
 
