@@ -38,6 +38,11 @@ public:
 
 } // namespace
 
+// Qt's own light palette, copied: the one the Fusion style gives where the
+// desktop has no theme of its own (the palette test holds the two equal
+// role for role). It cannot be asked of Qt: Fusion's standardPalette()
+// follows the desktop's theme, and under GTK's dark Adwaita it is the dark
+// palette this one is there to keep out.
 QPalette TApplication::standardPalette()
 {
     const QColor face(239, 239, 239);
