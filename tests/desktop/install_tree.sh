@@ -33,6 +33,12 @@ check_tree() { # root-of-/usr
 cmake --install "$build" --prefix "$work/root/usr" >/dev/null
 check_tree "$work/root/usr"
 
+# The program looks for the keeper where the install put it, relative to its
+# own folder (a path it holds as UTF-16 text).
+relative=$(realpath --relative-to="$work/root/usr/bin" "$work/root/usr/libexec/pocitko/pocitko-clipboard")
+strings -el "$work/root/usr/bin/pocitko" | grep -qxF "$relative" ||
+    fail "the program does not look for its keeper at $relative"
+
 # The keeper is a helper, not a command: asked for --help, given an argument,
 # or started from a terminal (script gives it one), it answers with one line
 # and ends.
