@@ -2,7 +2,7 @@
 
 #include "store/datafiles.h"
 #include "store/formats.h"
-#include "toolkit/codepage.h"
+#include "base/codepage.h"
 
 TForm3 *Form3 = nullptr;
 

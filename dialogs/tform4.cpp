@@ -1,6 +1,6 @@
 #include "dialogs/tform4.h"
 
-#include "toolkit/codepage.h"
+#include "base/codepage.h"
 
 TForm4 *Form4 = nullptr;
 

@@ -6,7 +6,7 @@
 #include "check.h"
 
 #include "store/formats.h"
-#include "toolkit/codepage.h"
+#include "base/codepage.h"
 
 #include <QByteArray>
 

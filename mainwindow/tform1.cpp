@@ -6,7 +6,7 @@
 #include "dialogs/tform5.h"
 #include "dialogs/tform6.h"
 #include "resources/pictures.h"
-#include "toolkit/codepage.h"
+#include "base/codepage.h"
 #include "toolkit/timeformat.h"
 
 #include <QKeySequence>

@@ -6,7 +6,7 @@
 
 #include <QtGlobal>
 
-class TStrings;
+class CodePageItems;
 
 // The operations on the data folder "Data" of the working directory and its
 // three files. Each opens the folder and its file at the moment of the
@@ -25,16 +25,16 @@ constexpr qint32 kNoLimit = 32766;
 // when the folder may not be searched, or it is no regular file); it is
 // never replaced by an empty one. A limit or button-text file that cannot be
 // written here is passed over, and the default stays in force in memory.
-void EnsureDataFiles(TStrings &messages, qint32 &limit, ButtonText &buttonText);
+void EnsureDataFiles(CodePageItems &messages, qint32 &limit, ButtonText &buttonText);
 
 // Replaces the items by the lines of the message file.
 // Throws EFOpenError when the file cannot be read or is no regular file; the
 // items stay as they were.
-void LoadMessages(TStrings &items);
+void LoadMessages(CodePageItems &items);
 
 // Writes every item to the message file, replacing its content whole.
 // Throws EFCreateError or EWriteError; the old file then stays as it was.
-void SaveMessages(const TStrings &items);
+void SaveMessages(const CodePageItems &items);
 
 // True when the limit file could be opened. A number found in it is stored
 // in value; otherwise value keeps what it held.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "toolkit/exceptions.h"
+#include "base/exceptions.h"
 
 // The errors of the data files, in the texts the user sees.
 

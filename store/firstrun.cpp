@@ -101,7 +101,7 @@ void writeDefault(DataFile file, const QByteArray &bytes)
 
 } // namespace
 
-void EnsureDataFiles(TStrings &messages, qint32 &limit, ButtonText &buttonText)
+void EnsureDataFiles(CodePageItems &messages, qint32 &limit, ButtonText &buttonText)
 {
     // 1. The message file: loaded when it is there, created when it is not.
     // One that is there but cannot be read is an error, never a reason to
@@ -112,6 +112,9 @@ void EnsureDataFiles(TStrings &messages, qint32 &limit, ButtonText &buttonText)
         break;
     case Lookup::Absent:
         createMessageFile();
+        // The messages to come are laid out as the file holds them.
+        if (messages.count() == 0)
+            formats::assignMessages(messages, QByteArray());
         break;
     case Lookup::Unsearchable:
         // There may well be messages behind a folder that cannot be

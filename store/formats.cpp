@@ -1,6 +1,6 @@
 #include "store/formats.h"
 
-#include "toolkit/codepage.h"
+#include "base/codepage.h"
 
 #include <QString>
 
@@ -9,7 +9,7 @@
 
 namespace formats {
 
-QList<TStrings::Span> messageSpans(QByteArrayView bytes)
+QList<CodePageItems::Span> messageSpans(QByteArrayView bytes)
 {
     if (bytes.isEmpty())
         return {}; // an empty view may have no data at all: memchr needs some
@@ -31,14 +31,14 @@ QList<TStrings::Span> messageSpans(QByteArrayView bytes)
     const char *cr = next(p, '\r');
     const char *lf = next(p, '\n');
 
-    QList<TStrings::Span> spans;
+    QList<CodePageItems::Span> spans;
     while (p < end) {
         if (cr < p)
             cr = next(p, '\r');
         if (lf < p)
             lf = next(p, '\n');
         const char *stop = std::min(cr, lf);
-        spans.append(TStrings::Span{p - begin, stop - p});
+        spans.append(CodePageItems::Span{p - begin, stop - p});
         p = stop;
         if (p < end && *p == '\r')
             ++p;
@@ -50,34 +50,50 @@ QList<TStrings::Span> messageSpans(QByteArrayView bytes)
 
 QStringList splitMessages(QByteArrayView bytes)
 {
-    const QList<TStrings::Span> spans = messageSpans(bytes);
+    const QList<CodePageItems::Span> spans = messageSpans(bytes);
     QStringList items;
     items.reserve(spans.size());
-    for (const TStrings::Span &s : spans)
+    for (const CodePageItems::Span &s : spans)
         items.append(codepage::toUnicode(bytes.sliced(s.start, s.length)));
     return items;
 }
 
-QByteArray joinMessages(const QStringList &items)
-{
-    qsizetype total = 0;
-    for (const QString &item : items)
-        total += item.size() + 2;
+namespace {
 
-    // One text converted in one go: the conversion keeps one byte per
-    // character, and a line end can never pair with a character of an item.
-    QString text;
-    text.reserve(total);
-    for (const QString &item : items) {
-        text.append(item);
-        text.append(QLatin1String("\r\n"));
+// Every item followed by the message end; item(i) gives item i's bytes.
+template <class Item>
+QByteArray joinItems(qsizetype count, Item item)
+{
+    const QByteArrayView end(kMessageEnd);
+    qsizetype total = 0;
+    for (qsizetype i = 0; i < count; ++i)
+        total += QByteArrayView(item(i)).size() + end.size();
+    QByteArray out;
+    out.reserve(total);
+    for (qsizetype i = 0; i < count; ++i) {
+        out.append(item(i));
+        out.append(end);
     }
-    return codepage::fromUnicode(text);
+    return out;
 }
 
-QByteArray joinMessages(const TStrings &items)
+} // namespace
+
+QByteArray joinMessages(const QStringList &items)
 {
-    return items.text();
+    return joinItems(items.size(), [&](qsizetype i) { return codepage::fromUnicode(items.at(i)); });
+}
+
+QByteArray joinMessages(const CodePageItems &items)
+{
+    if (std::optional<QByteArray> block = items.blockEndingEachWith(kMessageEnd))
+        return *std::move(block);
+    return joinItems(items.count(), [&](qsizetype i) { return items.bytesAt(int(i)); });
+}
+
+void assignMessages(CodePageItems &items, const QByteArray &bytes)
+{
+    items.assignSpans(bytes, messageSpans(bytes), kMessageEnd);
 }
 
 QByteArray textModeRead(QByteArrayView raw, bool *ended)

@@ -5,7 +5,7 @@
 #include <QStringList>
 #include <QtGlobal>
 
-#include "toolkit/tstrings.h"
+#include "base/codepageitems.h"
 
 #include <optional>
 
@@ -26,11 +26,20 @@ namespace formats {
 // ends at a zero byte or at the end of the data (neither starts an item).
 QStringList splitMessages(QByteArrayView bytes);
 // The same items as spans of the bytes, converted to nothing.
-QList<TStrings::Span> messageSpans(QByteArrayView bytes);
+QList<CodePageItems::Span> messageSpans(QByteArrayView bytes);
 
-// The bytes of a message file: every item followed by CR LF.
+// What follows every item in a message file: CR LF, the last item's too.
+inline constexpr char kMessageEnd[] = "\r\n";
+
+// The bytes of a message file: every item followed by CR LF. Items that
+// were loaded from such a file, and added to since, are in this form
+// already: their block is given as it is.
 QByteArray joinMessages(const QStringList &items);
-QByteArray joinMessages(const TStrings &items);
+QByteArray joinMessages(const CodePageItems &items);
+
+// Gives the items the message file's bytes, in one go: the file's block,
+// its spans, and the message end after each item added later.
+void assignMessages(CodePageItems &items, const QByteArray &bytes);
 
 // --- Text mode --------------------------------------------------------------
 

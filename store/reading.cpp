@@ -3,7 +3,6 @@
 #include "store/fileerrors.h"
 #include "store/formats.h"
 #include "store/regularfile.h"
-#include "toolkit/tstrings.h"
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -36,7 +35,7 @@ bool readTextFile(DataFile which, Reader &reader)
 
 } // namespace
 
-void LoadMessages(TStrings &items)
+void LoadMessages(CodePageItems &items)
 {
     const FileDescriptor file(openRegularForReading(DataFile::Messages));
     QByteArray bytes;
@@ -44,7 +43,7 @@ void LoadMessages(TStrings &items)
         throw EFOpenError(messageFilePath());
     struct stat st;
     rememberMessageFile(::fstat(file.get(), &st) == 0 ? &st : nullptr);
-    items.assignSpans(bytes, formats::messageSpans(bytes));
+    formats::assignMessages(items, bytes);
 }
 
 bool ReadLimit(qint32 &value)

@@ -2,13 +2,12 @@
 
 #include "store/formats.h"
 #include "store/savefile.h"
-#include "toolkit/tstrings.h"
 
 #include <sys/stat.h>
 
 using namespace datafiles;
 
-void SaveMessages(const TStrings &items)
+void SaveMessages(const CodePageItems &items)
 {
     struct stat written;
     saveFile(DataFile::Messages, formats::joinMessages(items), SaveMode::Replace, &written);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "toolkit/exceptions.h"
+#include "base/exceptions.h"
 
 #include <QApplication>
 #include <QList>

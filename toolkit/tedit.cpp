@@ -1,6 +1,6 @@
 #include "toolkit/tedit.h"
 
-#include "toolkit/codepage.h"
+#include "base/codepage.h"
 
 #include <QClipboard>
 #include <QFocusEvent>

@@ -1,6 +1,6 @@
 #include "toolkit/tstrings.h"
 
-#include "toolkit/codepage.h"
+#include "base/codepage.h"
 
 #include <QAbstractListModel>
 
@@ -37,23 +37,23 @@ public:
             beginResetModel();
         bytes = std::move(newBytes);
         spans = std::move(newSpans);
-        lined = isLined();
+        ended = endsEach();
         if (updating == 0)
             endResetModel();
     }
 
-    // Whether bytes is exactly each span followed by CR LF, in order.
-    bool isLined() const
+    // Whether bytes is exactly each span followed by itemEnd, in order.
+    bool endsEach() const
     {
         qsizetype at = 0;
-        const char *b = bytes.constData();
+        const qsizetype endLength = itemEnd.size();
         for (const TStrings::Span &s : spans) {
-            if (s.start != at || s.start + s.length + 2 > bytes.size())
+            if (s.start != at || s.start + s.length + endLength > bytes.size())
                 return false;
             at = s.start + s.length;
-            if (b[at] != '\r' || b[at + 1] != '\n')
+            if (QByteArrayView(bytes.constData() + at, endLength) != QByteArrayView(itemEnd))
                 return false;
-            at += 2;
+            at += endLength;
         }
         return at == bytes.size();
     }
@@ -65,7 +65,7 @@ public:
             beginInsertRows(QModelIndex(), row, row);
         spans.append(TStrings::Span{bytes.size(), item.size()});
         bytes.append(item);
-        bytes.append("\r\n", 2);
+        bytes.append(itemEnd);
         if (updating == 0)
             endInsertRows();
     }
@@ -85,10 +85,11 @@ public:
     int updating = 0;
 
     // All items one after another; spans index into it. Items added here
-    // are followed by CR LF, as a message file holds them.
+    // are followed by itemEnd.
     QByteArray bytes;
     QList<TStrings::Span> spans;
-    bool lined = true; // bytes is the text of the items, CR LF after each
+    QByteArray itemEnd;
+    bool ended = true; // bytes is the items, each followed by itemEnd
 };
 
 TStrings::TStrings() : m_model(new TStringsModel) {}
@@ -143,14 +144,22 @@ void TStrings::assign(const QStringList &items)
         const QByteArray b = codepage::fromUnicode(item);
         spans.append(Span{bytes.size(), b.size()});
         bytes.append(b);
-        bytes.append("\r\n", 2);
+        bytes.append(m_model->itemEnd);
     }
     m_model->reset(std::move(bytes), std::move(spans));
 }
 
-void TStrings::assignSpans(const QByteArray &bytes, const QList<Span> &spans)
+void TStrings::assignSpans(const QByteArray &bytes, const QList<Span> &spans, QByteArrayView itemEnd)
 {
+    m_model->itemEnd = itemEnd.toByteArray();
     m_model->reset(bytes, spans);
+}
+
+std::optional<QByteArray> TStrings::blockEndingEachWith(QByteArrayView itemEnd) const
+{
+    if (!m_model->ended || QByteArrayView(m_model->itemEnd) != itemEnd)
+        return std::nullopt;
+    return m_model->bytes;
 }
 
 QStringList TStrings::toList() const
@@ -160,23 +169,6 @@ QStringList TStrings::toList() const
     for (int i = 0; i < count(); ++i)
         list.append(at(i));
     return list;
-}
-
-QByteArray TStrings::text() const
-{
-    if (m_model->lined)
-        return m_model->bytes;
-    const int n = count();
-    qsizetype total = 0;
-    for (int i = 0; i < n; ++i)
-        total += bytesAt(i).size() + 2;
-    QByteArray out;
-    out.reserve(total);
-    for (int i = 0; i < n; ++i) {
-        out.append(bytesAt(i));
-        out.append("\r\n", 2);
-    }
-    return out;
 }
 
 QAbstractItemModel *TStrings::model() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/codepageitems.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
@@ -10,35 +12,31 @@ class QAbstractItemModel;
 class TStringsModel;
 
 // The items of a list box: an ordered list of one-line texts, held as the
-// program holds all text, in the single-byte code page (toolkit/codepage.h),
+// program holds all text, in the single-byte code page (base/codepage.h),
 // and shown through the list view's model.
 //
-// Items loaded from a file stay in that file's bytes, each a span of them,
-// and become QStrings only when something reads them (the view asks only for
-// the rows on screen). So a hundred thousand messages load in one read and
-// one scan, and are saved again by copying bytes.
-class TStrings
+// Items given as a block of bytes stay in that block, each a span of it,
+// and become QStrings only when something reads them (the view asks only
+// for the rows on screen). So a hundred thousand items load in one read and
+// one scan, and are given back by copying no byte.
+class TStrings : public CodePageItems
 {
 public:
-    // One item in a block of bytes: the item is bytes[start, start + length).
-    struct Span
-    {
-        qsizetype start;
-        qsizetype length;
-    };
+    using Span = CodePageItems::Span;
 
     TStrings();
-    ~TStrings();
+    ~TStrings() override;
 
     TStrings(const TStrings &) = delete;
     TStrings &operator=(const TStrings &) = delete;
 
-    int count() const;
+    int count() const override;
     QString at(int index) const;
-    // The item's bytes in the code page; valid until the list next changes.
-    QByteArrayView bytesAt(int index) const;
+    QByteArrayView bytesAt(int index) const override;
 
+    // Adds an item at the end, followed by the list's item end.
     void add(const QString &text);
+    // Removes every item; the item end stays.
     void clear();
 
     // Between these, changes reach the view as one reset at the end, not
@@ -46,16 +44,14 @@ public:
     void beginUpdate();
     void endUpdate();
 
-    // Replace every item at once: one reset of the view, however many items.
+    // Replace every item at once: one reset of the view, however many
+    // items. assign() lays the items out each followed by the item end.
     void assign(const QStringList &items);
-    void assignSpans(const QByteArray &bytes, const QList<Span> &spans);
+    void assignSpans(const QByteArray &bytes, const QList<Span> &spans, QByteArrayView itemEnd = {}) override;
+
+    std::optional<QByteArray> blockEndingEachWith(QByteArrayView itemEnd) const override;
 
     QStringList toList() const;
-
-    // Every item's bytes followed by CR LF, the last one included. Items
-    // loaded from such a text, and items added since, are kept in exactly
-    // this form, so it usually costs nothing to give.
-    QByteArray text() const;
 
     QAbstractItemModel *model() const;
 

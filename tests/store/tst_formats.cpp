@@ -1,5 +1,6 @@
 #include "../common/files.h"
 #include "store/formats.h"
+#include "toolkit/tstrings.h"
 
 #include <QtTest>
 
@@ -43,6 +44,8 @@ private Q_SLOTS:
     void joinMessages();
     void messagesRoundTripEveryByte();
     void messageWithLineFeedComesBackAsTwo();
+    void joinedListGivesItsBlock_data();
+    void joinedListGivesItsBlock();
 
     void textModeRead_data();
     void textModeRead();
@@ -150,6 +153,58 @@ void TestFormats::messageWithLineFeedComesBackAsTwo()
     QCOMPARE(formats::splitMessages(data), (QStringList{"one", "two"}));
     // and "a LF b" is saved back as "a CRLF b CRLF"
     QCOMPARE(formats::joinMessages(formats::splitMessages("a\nb")), bytes("a\r\nb\r\n"));
+}
+
+void TestFormats::joinedListGivesItsBlock_data()
+{
+    QTest::addColumn<QByteArray>("file");   // what the list is given as a message file
+    QTest::addColumn<QStringList>("added"); // then added to it
+    QTest::addColumn<QByteArray>("joined");
+    QTest::addColumn<bool>("asItIs"); // the list's own block, no byte copied
+
+    QTest::newRow("as loaded") << bytes("a\r\nb\r\n") << QStringList() << bytes("a\r\nb\r\n") << true;
+    QTest::newRow("loaded, then added to")
+        << bytes("a\r\nb\r\n") << QStringList{"new", ""} << bytes("a\r\nb\r\nnew\r\n\r\n") << true;
+    QTest::newRow("an empty file, then added to") << QByteArray() << QStringList{"x"} << bytes("x\r\n") << true;
+    QTest::newRow("a lone LF") << bytes("a\nb\r\n") << QStringList{"c"} << bytes("a\r\nb\r\nc\r\n") << false;
+    QTest::newRow("no line end at the end") << bytes("a\r\nb") << QStringList() << bytes("a\r\nb\r\n") << false;
+    QTest::newRow("cut at a zero byte") << bytes("a\r\n\0b\r\n") << QStringList() << bytes("a\r\n") << false;
+}
+
+// A list given a message file's bytes keeps them as its block, and the
+// items added later in the same form: joined, it gives that block as it
+// is. A list in any other form is joined item by item.
+void TestFormats::joinedListGivesItsBlock()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, added);
+    QFETCH(QByteArray, joined);
+    QFETCH(bool, asItIs);
+
+    TStrings list;
+    formats::assignMessages(list, file);
+    for (const QString &item : std::as_const(added))
+        list.add(item);
+    const QByteArray result = formats::joinMessages(list);
+    QCOMPARE(result, joined);
+    QCOMPARE(formats::joinMessages(list.toList()), joined);
+    const std::optional<QByteArray> block = list.blockEndingEachWith(formats::kMessageEnd);
+    QCOMPARE(block.has_value(), asItIs);
+    if (asItIs && !result.isEmpty())
+        QVERIFY(result.isSharedWith(*block));
+
+    // The same items laid out with another end between them join the same.
+    TStrings other;
+    QList<TStrings::Span> spans;
+    QByteArray semicolons;
+    for (const QString &item : list.toList()) {
+        spans.append(TStrings::Span{semicolons.size(), item.size()});
+        semicolons += item.toLatin1() + ';';
+    }
+    other.assignSpans(semicolons, spans, ";");
+    QVERIFY(other.blockEndingEachWith(";").has_value());
+    QVERIFY(!other.blockEndingEachWith(formats::kMessageEnd).has_value());
+    QCOMPARE(formats::joinMessages(other), joined);
 }
 
 // --- Text mode ----------------------------------------------------------------

@@ -4,7 +4,7 @@
 #include "../common/files.h"
 #include "store/datafiles.h"
 #include "store/fileerrors.h"
-#include "toolkit/exceptions.h"
+#include "base/exceptions.h"
 #include "toolkit/tstrings.h"
 
 #include <QtTest>

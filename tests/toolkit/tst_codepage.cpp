@@ -1,4 +1,4 @@
-#include "toolkit/codepage.h"
+#include "base/codepage.h"
 
 #include <QTest>
 

@@ -23,8 +23,8 @@ QByteArray fromUnicode(QStringView text);
 bool encode(char32_t ch, char *byte);
 
 // What a one-line field keeps of a text that enters it: characters outside
-// the code page become "?", and so does U+0000 (a zero byte ends the message
-// file's list when it is read); each line break (CR LF, CR or LF) becomes
+// the code page become "?", and so does U+0000 (a zero byte ends a text
+// for much that reads one); each line break (CR LF, CR or LF) becomes
 // one blank. The result converts to exactly one byte per character, none of
 // them a zero, a CR or a LF.
 QString toFieldText(QStringView text);

@@ -1,4 +1,4 @@
-#include "toolkit/codepage.h"
+#include "base/codepage.h"
 
 #include <array>
 #include <cstdint>
@@ -144,7 +144,7 @@ QString toFieldText(QStringView text)
             continue;
         }
         if (c == 0) {
-            // A zero byte ends the message file's list when it is read.
+            // A zero byte ends a text for much that reads one.
             out.append(u'?');
             ++i;
             continue;
