@@ -1,5 +1,6 @@
 #include "mainwindowfixture.h"
 #include "../common/files.h"
+#include "../common/lockholder.h"
 #include "../common/modal.h"
 
 #include <QClipboard>
@@ -93,6 +94,16 @@ void select(int row)
 [[nodiscard]] bool otherCopySaves(const QByteArray &bytes)
 {
     return writeBytes(QStringLiteral("Data/sms.txt.other"), bytes) && ::rename("Data/sms.txt.other", "Data/sms.txt") == 0;
+}
+
+// Another copy's save, by the system's calls alone (for a forked child):
+// a new file renamed over the message file.
+bool saveAsAnotherCopy(const char *bytes)
+{
+    const int fd = ::open("Data/sms.txt.other", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const ssize_t size = ssize_t(std::strlen(bytes));
+    const bool written = fd >= 0 && ::write(fd, bytes, size_t(size)) == size;
+    return fd >= 0 && ::close(fd) == 0 && written && ::rename("Data/sms.txt.other", "Data/sms.txt") == 0;
 }
 
 // A program that rewrites the file where it stands, as an editor may.
@@ -574,12 +585,7 @@ private Q_SLOTS:
             struct pollfd begun = {watch, POLLIN, 0};
             if (::poll(&begun, 1, 30 * 1000) != 1)
                 ::_exit(6);
-            const int fd = ::open("Data/sms.txt.other", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (fd < 0 || ::write(fd, "a\r\nb\r\n", 6) != 6 || ::close(fd) != 0)
-                ::_exit(3);
-            if (::rename("Data/sms.txt.other", "Data/sms.txt") != 0)
-                ::_exit(4);
-            ::_exit(0);
+            ::_exit(saveAsAnotherCopy("a\r\nb\r\n") ? 0 : 3);
         }
         ::close(ready[1]);
         char c = 0;
@@ -603,35 +609,9 @@ private Q_SLOTS:
     void staleLockHolderLosesNothing()
     {
         QVERIFY(start(QByteArray("a\r\n")));
-        int ready[2];
-        int go[2];
-        QVERIFY(::pipe(ready) == 0);
-        QVERIFY(::pipe(go) == 0);
-        const pid_t pid = ::fork();
-        QVERIFY(pid >= 0);
-        if (pid == 0) {
-            ::close(go[1]);
-            const int dir = ::open("Data", O_RDONLY | O_DIRECTORY);
-            if (dir < 0 || ::flock(dir, LOCK_EX) != 0)
-                ::_exit(1);
-            if (::write(ready[1], "x", 1) != 1)
-                ::_exit(2);
-            char c;
-            if (::read(go[0], &c, 1) != 1)
-                ::_exit(3);
-            // Its save, read before this copy's attempt, ends only now.
-            const int fd = ::open("Data/sms.txt.other", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (fd < 0 || ::write(fd, "a\r\nother\r\n", 10) != 10 || ::close(fd) != 0)
-                ::_exit(4);
-            if (::rename("Data/sms.txt.other", "Data/sms.txt") != 0)
-                ::_exit(5);
-            ::_exit(0);
-        }
-        ::close(ready[1]);
-        ::close(go[0]);
-        char c = 0;
-        QCOMPARE(::read(ready[0], &c, 1), ssize_t(1));
-        ::close(ready[0]);
+        // Its save, read before this copy's attempt, ends only once it is
+        // told to go.
+        LockHolder other([] { return saveAsAnotherCopy("a\r\nother\r\n"); });
 
         ErrorBox box;
         box.arm();
@@ -642,12 +622,7 @@ private Q_SLOTS:
         QCOMPARE(readBytes("Data/sms.txt"), QByteArray("a\r\n"));
         QCOMPARE(Form1->ListBox1->Items->toList(), (QStringList{"a", "mine"}));
 
-        QCOMPARE(::write(go[1], "x", 1), ssize_t(1));
-        ::close(go[1]);
-        int status = -1;
-        QCOMPARE(::waitpid(pid, &status, 0), pid);
-        QVERIFY(WIFEXITED(status));
-        QCOMPARE(WEXITSTATUS(status), 0);
+        QVERIFY(other.letGo());
 
         Form1->Edit1->setText(QStringLiteral("next"));
         Form1->Button5Click(nullptr);

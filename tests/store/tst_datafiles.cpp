@@ -1,4 +1,5 @@
 #include "../common/files.h"
+#include "../common/lockholder.h"
 #include "../common/rootcases.h"
 #include "store/datafiles.h"
 #include "store/formats.h"
@@ -267,64 +268,6 @@ bool othersMayLock(const QString &folder)
     ::waitpid(pid, &status, 0);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
-
-// A process that holds the lock on Data, as another copy in the midst of its
-// save does, until it is told to let go (or ends).
-class LockHolder
-{
-public:
-    LockHolder()
-    {
-        // Telling a holder that is gone already must not end the test.
-        ::signal(SIGPIPE, SIG_IGN);
-        int ready[2];
-        int go[2];
-        QVERIFY(::pipe(ready) == 0);
-        QVERIFY(::pipe(go) == 0);
-        m_pid = ::fork();
-        QVERIFY(m_pid >= 0);
-        if (m_pid == 0) {
-            ::close(ready[0]);
-            ::close(go[1]);
-            const int dir = ::open("Data", O_RDONLY | O_DIRECTORY);
-            if (dir < 0 || ::flock(dir, LOCK_EX) != 0)
-                ::_exit(1);
-            if (::write(ready[1], "x", 1) != 1)
-                ::_exit(2);
-            char c;
-            const ssize_t n = ::read(go[0], &c, 1); // the lock goes with the process
-            ::_exit(n == 1 ? 0 : 3);
-        }
-        ::close(ready[1]);
-        ::close(go[0]);
-        m_go = go[1];
-        char c = 0;
-        QCOMPARE(::read(ready[0], &c, 1), ssize_t(1));
-        ::close(ready[0]);
-    }
-    ~LockHolder() { letGo(); }
-
-    // Ends the holder; true when it held the lock all along.
-    bool letGo()
-    {
-        if (m_pid <= 0)
-            return m_heldWell;
-        if (::write(m_go, "x", 1) != 1)
-            ::kill(m_pid, SIGKILL);
-        ::close(m_go);
-        int status = -1;
-        m_heldWell = ::waitpid(m_pid, &status, 0) == m_pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-        m_pid = -1;
-        return m_heldWell;
-    }
-
-    pid_t pid() const { return m_pid; }
-
-private:
-    pid_t m_pid = -1;
-    int m_go = -1;
-    bool m_heldWell = false;
-};
 
 } // namespace
 
