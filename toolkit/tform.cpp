@@ -313,24 +313,29 @@ void TForm::tellModalKeeper()
         Application->modalKeeper()->formChanged(this);
 }
 
-TButton *TForm::defaultButton() const
+namespace {
+
+// The first of the window's buttons whose switch is on.
+TButton *buttonWith(const TForm *form, bool (TButton::*isOn)() const)
 {
-    const QList<TButton *> buttons = findChildren<TButton *>();
+    const QList<TButton *> buttons = form->findChildren<TButton *>();
     for (TButton *b : buttons) {
-        if (b->defaultButton())
+        if ((b->*isOn)())
             return b;
     }
     return nullptr;
 }
 
+} // namespace
+
+TButton *TForm::defaultButton() const
+{
+    return buttonWith(this, &TButton::defaultButton);
+}
+
 TButton *TForm::cancelButton() const
 {
-    const QList<TButton *> buttons = findChildren<TButton *>();
-    for (TButton *b : buttons) {
-        if (b->cancelButton())
-            return b;
-    }
-    return nullptr;
+    return buttonWith(this, &TButton::cancelButton);
 }
 
 TButton *TForm::buttonFor(QChar letter) const
