@@ -307,6 +307,13 @@ void TestAccessibility::initTestCase()
     m_bus = QDBusConnection::connectToBus(address.arguments().first().toString(), QStringLiteral("a11y"));
     QVERIFY2(m_bus.isConnected(), "cannot connect to the accessibility bus");
 
+    // The registry starts on the first request for it. A program whose
+    // bridge asks before the registry is up may wait out its own timeout and
+    // never be listed: the registry is made to run first.
+    const QDBusReply<void> registry = m_bus.interface()->startService(QStringLiteral("org.a11y.atspi.Registry"));
+    QVERIFY2(m_bus.interface()->isServiceRegistered(QStringLiteral("org.a11y.atspi.Registry")),
+             qPrintable(QStringLiteral("the accessibility registry did not start: ") + registry.error().message()));
+
     QString why;
     QVERIFY2(m_x.start(&why), qPrintable(why));
 
