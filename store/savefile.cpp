@@ -70,9 +70,11 @@ class Temporary
 public:
     explicit Temporary(const Target &target) : m_target(target)
     {
-        // Unnamed where the file system can: a save cut short leaves
-        // nothing behind.
-        m_fd.reset(::openat(target.dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+        // Unnamed where the file system can, and where the file can be
+        // named later (through /proc): a save cut short leaves nothing
+        // behind.
+        if (::faccessat(AT_FDCWD, "/proc/self/fd", X_OK, 0) == 0)
+            m_fd.reset(::openat(target.dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
         if (m_fd.isOpen())
             return;
         for (int tries = 0; tries < 100 && !m_fd.isOpen(); ++tries) {

@@ -17,6 +17,7 @@
 #include <memory>
 #include <pwd.h>
 #include <sys/file.h>
+#include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -362,6 +363,7 @@ private Q_SLOTS:
     // Two copies in one folder
     void changeOfTheMessageFileIsSeen();
     void lockIsHeldOnTheDataFolder();
+    void namedTemporaryWithoutProcAsRoot();
     void lockWaitsForAHolderThatLetsGo();
     void lockGivesUpAtItsDeadline_data();
     void lockGivesUpAtItsDeadline();
@@ -1693,6 +1695,45 @@ void TestDataFiles::lockIsHeldOnTheDataFolder()
         QCOMPARE(dataEntries(), before);
     }
     QVERIFY(othersMayLock("Data"));
+}
+
+// Where the new file cannot be left unnamed (no /proc to name it through),
+// it gets a temporary name beside the target: the saves, the first run's
+// defaults and the kept mode are the same, and nothing is left behind.
+void TestDataFiles::namedTemporaryWithoutProcAsRoot()
+{
+    if (::geteuid() != 0)
+        QSKIP("needs root, to hide /proc in a mount namespace of its own");
+    const QString report = runInChild([]() -> QString {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || ::mount("none", "/proc", "tmpfs", 0, nullptr) != 0)
+            return "skip: no mount namespace here";
+        if (::access("/proc/self/fd", F_OK) == 0)
+            return "/proc is still there";
+        TStrings messages;
+        qint32 limit = 0;
+        ButtonText text = {};
+        EnsureDataFiles(messages, limit, text);
+        if (dataEntries() != QStringList{"sms.txt", "sms1.txt", "sms2.txt"})
+            return "first run left " + dataEntries().join(' ');
+        if (readBytes(kLimit) != "32766" || readBytes(kButton) != "Bixel :) ")
+            return "the defaults are not there";
+        if (::chmod(QFile::encodeName(kMessages).constData(), 0640) != 0)
+            return "chmod failed";
+        for (const auto &t : kTargets) {
+            writeSomething(t.target);
+            if (readBytes(pathOf(t.target)) != somethingWritten(t.target))
+                return QString("%1 holds %2").arg(t.name, QString::fromLatin1(readBytes(pathOf(t.target))));
+        }
+        if (modeOf(kMessages) != 0640)
+            return "the mode was not kept";
+        if (dataEntries() != QStringList{"sms.txt", "sms1.txt", "sms2.txt"})
+            return "saves left " + dataEntries().join(' ');
+        return QString();
+    });
+    if (report.startsWith("skip: "))
+        QSKIP(qPrintable(report.mid(6)));
+    QVERIFY2(report.isEmpty(), qPrintable(report));
 }
 
 // A holder that lets go within the wait: the lock is had then, and held.
