@@ -2,14 +2,26 @@
 
 #include "base/codepage.h"
 
+#include <QAction>
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QDropEvent>
 #include <QFocusEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QValidator>
 
+#include <algorithm>
 #include <climits>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+#include <new>
 
 // Sees every change of the field's text before it is shown, and rewrites
 // the part that the change inserted: into the code page, and cut to the room
@@ -126,11 +138,83 @@ void TEdit::setMaxLength(int length)
 
 void TEdit::paste()
 {
-    // QLineEdit's paste deletes the selection even when there is nothing
-    // to put in its place.
-    if (QGuiApplication::clipboard()->text().isEmpty())
+    pasteFrom(QClipboard::Clipboard);
+}
+
+QString TEdit::pastedText(QStringView text, qsizetype removed) const
+{
+    const qsizetype room = std::max<qsizetype>(0, entryLimit() - (QLineEdit::text().size() - removed));
+    // A line break of two characters or a surrogate pair enters as one, so
+    // twice the room and a little more always yields more than fits, and
+    // the last character made of a piece cut in two falls beyond the room.
+    QString kept = codepage::toFieldText(text.left(2 * room + 2));
+    if (kept.size() > room)
+        kept.truncate(room);
+    return kept;
+}
+
+void TEdit::pasteFrom(QClipboard::Mode mode)
+{
+    QString kept;
+    qsizetype read = 0;
+    try {
+        // The clipboard's owner is asked what it offers, once (an owner that
+        // does not answer costs one wait), and then for its text, once.
+        const QMimeData *data = QGuiApplication::clipboard()->mimeData(mode);
+        if (!data || data->formats().isEmpty())
+            return;
+        const QString clip = data->text();
+        if (clip.isEmpty())
+            return;
+        read = clip.size();
+        kept = pastedText(clip, selectedText().size());
+    } catch (const std::bad_alloc &) {
+        // A text too large to be held: the paste changes nothing.
         return;
-    QLineEdit::paste();
+    }
+    if (read > kLargeText)
+        giveBackFreedMemory();
+    if (kept.isEmpty() && !hasSelectedText())
+        return;
+    // One step of its own for undo, as a paste is: nothing typed before or
+    // after it is undone together with it.
+    separateUndoStep();
+    insert(kept);
+    separateUndoStep();
+}
+
+void TEdit::giveBackFreedMemory()
+{
+#ifdef __GLIBC__
+    // The transfer of a large text leaves its freed pages with the
+    // allocator, which keeps them once the first large block has raised its
+    // thresholds; the program would go on holding many times what the field
+    // does.
+    ::malloc_trim(0);
+#endif
+}
+
+void TEdit::separateUndoStep()
+{
+    // The field starts a new undo step whenever the caret moves; moving it
+    // there and back, and the selection back as it was, leaves no other
+    // trace.
+    const int length = QLineEdit::text().size();
+    if (length == 0)
+        return;
+    const int caret = cursorPosition();
+    if (hasSelectedText()) {
+        const int start = selectionStart();
+        const int size = selectionLength();
+        setCursorPosition(caret == start ? start + size : start);
+        if (caret == start)
+            setSelection(start + size, -size);
+        else
+            setSelection(start, size);
+        return;
+    }
+    setCursorPosition(caret > 0 ? caret - 1 : caret + 1);
+    setCursorPosition(caret);
 }
 
 void TEdit::keyPressEvent(QKeyEvent *event)
@@ -141,15 +225,69 @@ void TEdit::keyPressEvent(QKeyEvent *event)
     if (pasteKey && event->matches(QKeySequence::Paste) && !isReadOnly()) {
         // Ctrl+Shift+Insert pastes the X selection, as QLineEdit's own key
         // handling does; the other paste keys the clipboard.
-        QClipboard *clipboard = QGuiApplication::clipboard();
-        const bool selection = clipboard->supportsSelection() && key == Qt::Key_Insert
+        const bool selection = QGuiApplication::clipboard()->supportsSelection() && key == Qt::Key_Insert
             && event->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier);
-        if (clipboard->text(selection ? QClipboard::Selection : QClipboard::Clipboard).isEmpty()) {
-            event->accept();
-            return;
-        }
+        pasteFrom(selection ? QClipboard::Selection : QClipboard::Clipboard);
+        event->accept();
+        return;
     }
     QLineEdit::keyPressEvent(event);
+}
+
+void TEdit::mouseReleaseEvent(QMouseEvent *event)
+{
+    // The middle button pastes the X selection in place of the selection's
+    // own replacement; QLineEdit would take the whole of it.
+    if (event->button() == Qt::MiddleButton && !isReadOnly() && QGuiApplication::clipboard()->supportsSelection()) {
+        deselect();
+        pasteFrom(QClipboard::Selection);
+        event->accept();
+        return;
+    }
+    QLineEdit::mouseReleaseEvent(event);
+}
+
+void TEdit::contextMenuEvent(QContextMenuEvent *event)
+{
+    // The menu's paste is the field's own, with its one read and its cut.
+    // QLineEdit names its entries by their texts alone, in its own
+    // translation context.
+    QMenu *menu = createStandardContextMenu();
+    const QString pasteText = QCoreApplication::translate("QLineEdit", "&Paste");
+    for (QAction *action : menu->actions()) {
+        if (action->text().section(u'\t', 0, 0) == pasteText) {
+            action->disconnect(this);
+            connect(action, &QAction::triggered, this, &TEdit::paste);
+        }
+    }
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+void TEdit::dropEvent(QDropEvent *event)
+{
+    // Text dropped from another program enters cut to the room left, before
+    // the field copies it. A drag within the field moves its own text.
+    const QMimeData *data = event->mimeData();
+    if (event->source() == this || isReadOnly() || !data || !data->hasText()) {
+        QLineEdit::dropEvent(event);
+        return;
+    }
+    QMimeData cut;
+    try {
+        const QString dropped = data->text();
+        cut.setText(pastedText(dropped, 0));
+        if (dropped.size() > kLargeText)
+            giveBackFreedMemory();
+    } catch (const std::bad_alloc &) {
+        event->ignore();
+        return;
+    }
+    QDropEvent kept(event->position(), event->possibleActions(), &cut, event->buttons(), event->modifiers());
+    kept.setDropAction(event->dropAction());
+    QLineEdit::dropEvent(&kept);
+    event->setDropAction(kept.dropAction());
+    event->setAccepted(kept.isAccepted());
 }
 
 void TEdit::focusInEvent(QFocusEvent *event)

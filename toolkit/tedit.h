@@ -2,6 +2,7 @@
 
 #include "toolkit/tcontrol.h"
 
+#include <QClipboard>
 #include <QLineEdit>
 #include <QPalette>
 
@@ -23,8 +24,12 @@ class QValidator;
 //   again leaves the selection as it was.
 // - The selection stays while another control has the focus (so a paste
 //   from a button replaces it), drawn only while the field has the focus.
-// - A paste with no text on the clipboard changes nothing: paste() and the
-//   paste keys alike.
+// - A paste reads the clipboard once, by every way in (paste(), the paste
+//   keys, the middle button, the context menu), and changes nothing when
+//   it holds no text. A pasted or dropped text is cut to the room left
+//   before anything else is made of it, so a paste costs what the field
+//   can hold, however large the clipboard; a text too large to be held at
+//   all is not pasted.
 class TEdit : public TControl<QLineEdit>
 {
     Q_OBJECT
@@ -53,12 +58,23 @@ protected:
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
     friend class TEditValidator;
 
     void showSelection(bool shown);
+    void pasteFrom(QClipboard::Mode mode);
+    // What of a pasted text enters in place of `removed` characters: as much
+    // as the room left holds, in the field's own characters.
+    QString pastedText(QStringView text, qsizetype removed) const;
+    void separateUndoStep();
+    // Memory freed after a large paste goes back to the system.
+    static void giveBackFreedMemory();
+    static constexpr qsizetype kLargeText = 1 << 20;
 
     QString m_previous; // the text before the change being validated
     int m_maxLength = 0;

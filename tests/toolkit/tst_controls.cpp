@@ -7,7 +7,9 @@
 #include "toolkit/tpanel.h"
 #include "toolkit/tstatictext.h"
 
+#include <QAction>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QImage>
 #include <QInputMethodEvent>
@@ -326,6 +328,123 @@ private Q_SLOTS:
         QCOMPARE(changes.count(), expected == u"hello" ? 0 : 1);
         if (expected == u"hello")
             QCOMPARE(w.edit->selectedText(), QStringLiteral("hello"));
+    }
+
+    // What is pasted enters cut to the room left, whatever the clipboard's
+    // size, and a line break or a character outside the code page that the
+    // cut falls on counts as the one character it becomes.
+    void pasteCutToTheRoom_data()
+    {
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<int>("selectionLength");
+        QTest::addColumn<QString>("clipboard");
+        QTest::addColumn<QString>("expected");
+
+        QTest::newRow("a million letters into 5") << 5 << QString() << 0 << repeated('x', 1000000) << repeated('x', 5);
+        QTest::newRow("line breaks all along") << 4 << QString() << 0 << QStringLiteral("\r\n").repeated(100000)
+                                               << repeated(' ', 4);
+        QTest::newRow("CR LF on the cut") << 3 << QString() << 0 << QStringLiteral("ab\r\ncd") << QStringLiteral("ab ");
+        QTest::newRow("CR LF just past the room") << 2 << QString() << 0 << QStringLiteral("ab\r\n")
+                                                  << QStringLiteral("ab");
+        QTest::newRow("emoji on the cut") << 2 << QString() << 0 << QStringLiteral("a😀b") << QStringLiteral("a?");
+        QTest::newRow("emojis all along") << 3 << QString() << 0 << QStringLiteral("😀").repeated(50000)
+                                          << QStringLiteral("???");
+        QTest::newRow("over a selection") << 6 << QStringLiteral("abcdef") << 3 << repeated('z', 100000)
+                                          << QStringLiteral("zzzdef");
+        QTest::newRow("field over its limit, a selection") << 2 << QStringLiteral("abcdef") << 3 << QStringLiteral("zz")
+                                                           << QStringLiteral("def");
+        QTest::newRow("no limit") << 0 << QString() << 0 << repeated('q', 200000) << repeated('q', TEdit::kMaximumLength);
+    }
+    void pasteCutToTheRoom()
+    {
+        QFETCH(int, limit);
+        QFETCH(QString, start);
+        QFETCH(int, selectionLength);
+        QFETCH(QString, clipboard);
+        QFETCH(QString, expected);
+        TEdit edit;
+        edit.setText(start);
+        edit.setMaxLength(limit);
+        edit.setSelection(0, selectionLength);
+        QGuiApplication::clipboard()->setText(clipboard);
+        QSignalSpy changes(&edit, &QLineEdit::textChanged);
+        edit.paste();
+        QCOMPARE(edit.text(), expected);
+        QCOMPARE(changes.count(), 1);
+        QCOMPARE(edit.cursorPosition(), int(expected.size() - (start.size() - selectionLength)));
+    }
+
+    // A paste is one step of its own for undo, as in any field: undo takes
+    // back the paste alone, the text typed before it stays, and redo puts
+    // it back; also when the pasted text was cut or rewritten on its way in.
+    void pasteIsOneUndoStep_data()
+    {
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<bool>("overSelection");
+        QTest::addColumn<QString>("clipboard");
+        QTest::addColumn<QString>("pasted");
+
+        QTest::newRow("as it is") << 0 << false << QStringLiteral("cd") << QStringLiteral("abcd");
+        QTest::newRow("cut to the limit") << 3 << false << QStringLiteral("cdef") << QStringLiteral("abc");
+        QTest::newRow("rewritten") << 0 << false << QStringLiteral("c\nж") << QStringLiteral("abc ?");
+        QTest::newRow("over the selection") << 0 << true << QStringLiteral("XY") << QStringLiteral("aXY");
+        QTest::newRow("over the selection, cut") << 3 << true << QStringLiteral("XYZW") << QStringLiteral("aXY");
+    }
+    void pasteIsOneUndoStep()
+    {
+        QFETCH(int, limit);
+        QFETCH(bool, overSelection);
+        QFETCH(QString, clipboard);
+        QFETCH(QString, pasted);
+        FieldWindow w;
+        QVERIFY(w.ready());
+        w.edit->setMaxLength(limit);
+        w.edit->setFocus();
+        QTRY_VERIFY(w.edit->hasFocus());
+        type(w.edit, QStringLiteral("ab"));
+        if (overSelection)
+            QTest::keyClick(w.edit, Qt::Key_Left, Qt::ShiftModifier); // "b", the caret before it
+        QGuiApplication::clipboard()->setText(clipboard);
+        QTest::keyClick(w.edit, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(w.edit->text(), pasted);
+        QTest::keyClick(w.edit, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(w.edit->text(), QStringLiteral("ab"));
+        if (overSelection)
+            QCOMPARE(w.edit->selectedText(), QStringLiteral("b"));
+        QTest::keyClick(w.edit, Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(w.edit->text(), pasted);
+        QTest::keyClick(w.edit, Qt::Key_Z, Qt::ControlModifier);
+        QTest::keyClick(w.edit, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(w.edit->text(), QString());
+    }
+
+    // The context menu's paste is the field's own: cut to the room and in
+    // the code page.
+    void contextMenuPaste()
+    {
+        FieldWindow w;
+        QVERIFY(w.ready());
+        w.edit->setMaxLength(3);
+        w.edit->setFocus();
+        QTRY_VERIFY(w.edit->hasFocus());
+        QGuiApplication::clipboard()->setText(QStringLiteral("a\nжbcd"));
+        QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(5, 5), w.edit->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(w.edit, &menuEvent);
+        QMenu *menu = nullptr;
+        QTRY_VERIFY((menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())));
+        QAction *pasteAction = nullptr;
+        for (QAction *action : menu->actions()) {
+            if (action->text().startsWith(QLatin1String("&Paste")))
+                pasteAction = action;
+        }
+        QVERIFY(pasteAction);
+        QVERIFY(pasteAction->isEnabled());
+        QSignalSpy changes(w.edit, &QLineEdit::textChanged);
+        pasteAction->trigger();
+        menu->close();
+        QCOMPARE(w.edit->text(), QStringLiteral("a ?"));
+        QCOMPARE(changes.count(), 1);
     }
 
     // The field keeps its selection while another control has the focus,
