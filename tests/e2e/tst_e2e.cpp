@@ -263,6 +263,10 @@ private Q_SLOTS:
     void specialSettingFiles();
     void zeroPastedIsSavedAsQuestionMark();
     void pasteAfterASave();
+    void pasteFromAOneShotOwner_data();
+    void pasteFromAOneShotOwner();
+    void pasteFromAnOwnerThatNeverAnswers();
+    void largePasteUnderAMemoryLimit();
     void buttonTextTypedOverTheShownText();
     void pictureDoubleClicked();
     void listSelectsWithTheLeftButtonOnly();
@@ -302,6 +306,9 @@ private:
     void saveFailsAndGoesOn(Wid window);
     void checkFirstRunFiles();
     Wid openSettingsDialog(Wid mainWindow, int item, const QString &name, QString *why) const;
+    // Starts the selection owner that hangs or refuses (tests/common/
+    // selectionowner.cpp) on the selection; it once it owns it, or null.
+    QProcess *startSelectionOwner(const QString &selection, const QString &how);
 
     QString folder() const { return m_folder->path(); }
     QString dataFile(const QString &name) const { return m_folder->filePath(QStringLiteral("Data/") + name); }
@@ -1535,6 +1542,154 @@ void TestEndToEnd::pasteAfterASave()
     QVERIFY(m_x.keys({QStringLiteral("alt+u")}));
     QCOMPARE(waitForFile(messages, "hello\r\nhello\r\nhello\r\n"), QByteArray("hello\r\nhello\r\nhello\r\n"));
     QCOMPARE(lengthShown(window), lengthText(5));
+}
+
+QProcess *TestEndToEnd::startSelectionOwner(const QString &selection, const QString &how)
+{
+    QProcess *owner = m_x.startClient(QStringLiteral(POCITKO_SELECTION_OWNER), {selection, how}, {});
+    if (!owner)
+        return nullptr;
+    if (!QTest::qWaitFor([&] { return owner->canReadLine(); }, kWaitMs) || owner->readLine() != "owner\n")
+        return nullptr;
+    return owner;
+}
+
+void TestEndToEnd::pasteFromAOneShotOwner_data()
+{
+    QTest::addColumn<QString>("selection");
+    QTest::addColumn<QString>("how"); // keys as xdotool names them, or "button"
+
+    QTest::newRow("Ctrl+V") << "clipboard" << "ctrl+v";
+    QTest::newRow("Shift+Insert") << "clipboard" << "shift+Insert";
+    QTest::newRow("Vlož") << "clipboard" << "button";
+    QTest::newRow("Ctrl+Shift+Insert, the selection") << "primary" << "ctrl+shift+Insert";
+}
+
+// An owner that serves its text to one request and ends, as scripts and
+// password tools do: the paste asks once, so the text arrives.
+void TestEndToEnd::pasteFromAOneShotOwner()
+{
+    QFETCH(QString, selection);
+    QFETCH(QString, how);
+    if (QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty())
+        QSKIP("missing xclip: install the package xclip");
+    QString why;
+    const Wid window = openMainWindow(&why);
+    QVERIFY2(window, qPrintable(why));
+    QProcess *owner = m_x.startClient(QStringLiteral("xclip"),
+                                      {QStringLiteral("-selection"), selection, QStringLiteral("-loops"),
+                                       QStringLiteral("1"), QStringLiteral("-verbose"), QStringLiteral("-i")},
+                                      "jeden");
+    QVERIFY2(owner, "xclip did not start");
+    // It says so once it owns the selection; reading it here would use up
+    // its one answer.
+    QByteArray said;
+    QVERIFY2(QTest::qWaitFor([&] { return (said += owner->readAll()).contains("Waiting for one selection request"); },
+                             kWaitMs),
+             said.constData());
+    if (how == u"button")
+        QVERIFY(m_x.click(clientOrigin(window) + kPasteButton));
+    else
+        QVERIFY(m_x.keys({how}));
+    QCOMPARE(waitForLength(window, 5), lengthText(5));
+    QVERIFY(owner->waitForFinished(kWaitMs));
+    QVERIFY(m_x.keys({QStringLiteral("alt+u")}));
+    const QString messages = dataFile(QStringLiteral("sms.txt"));
+    QCOMPARE(waitForFile(messages, "jeden\r\n"), QByteArray("jeden\r\n"));
+}
+
+// A clipboard owner that never answers costs the paste one wait, one
+// request; the keys typed meanwhile arrive after it. A second paste asks
+// once more.
+void TestEndToEnd::pasteFromAnOwnerThatNeverAnswers()
+{
+    QVERIFY2(QFileInfo(QStringLiteral(POCITKO_SELECTION_OWNER)).isExecutable(), POCITKO_SELECTION_OWNER " is not built");
+    QString why;
+    const Wid window = openMainWindow(&why);
+    QVERIFY2(window, qPrintable(why));
+    QProcess *owner = startSelectionOwner(QStringLiteral("CLIPBOARD"), QStringLiteral("silent"));
+    QVERIFY2(owner, "the clipboard owner did not start");
+    QVERIFY(m_x.keys({QStringLiteral("ctrl+v")}));
+    QVERIFY(m_x.type(QStringLiteral("abc")));
+    QCOMPARE(waitForLength(window, 3), lengthText(3));
+    QVERIFY(m_x.keys({QStringLiteral("shift+Insert")}));
+    QVERIFY(m_x.type(QStringLiteral("d")));
+    QCOMPARE(waitForLength(window, 4), lengthText(4));
+    QVERIFY(m_x.keys({QStringLiteral("alt+u")}));
+    const QString messages = dataFile(QStringLiteral("sms.txt"));
+    QCOMPARE(waitForFile(messages, "abcd\r\n"), QByteArray("abcd\r\n"));
+    QCOMPARE(owner->readAll(), QByteArray("TARGETS\nTARGETS\n"));
+}
+
+// Under a memory limit that a bare field copes with, a 10 MB clipboard
+// pastes what the field holds; a 100 MB one, which cannot be held there,
+// changes nothing, and the program goes on.
+void TestEndToEnd::largePasteUnderAMemoryLimit()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty())
+        QSKIP("missing xclip: install the package xclip");
+    QTemporaryDir texts;
+    QVERIFY(texts.isValid());
+    const QString tenMegabytes = texts.filePath(QStringLiteral("10MB"));
+    const QString hundredMegabytes = texts.filePath(QStringLiteral("100MB"));
+    {
+        const QByteArray line = QByteArray("abcdefghij").repeated(100) + '\n';
+        QFile ten(tenMegabytes);
+        QFile hundred(hundredMegabytes);
+        QVERIFY(ten.open(QIODevice::WriteOnly) && hundred.open(QIODevice::WriteOnly));
+        const QByteArray block = line.repeated(1000);
+        for (int i = 0; i < 10; ++i)
+            QVERIFY(ten.write(block) == block.size());
+        for (int i = 0; i < 100; ++i)
+            QVERIFY(hundred.write(block) == block.size());
+    }
+    QVERIFY(startProgram(folder(), {QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+                                    QStringLiteral("ulimit -v 300000 && exec \"$0\"")}));
+    const WidList found = m_x.waitForWindows(kMainWindowName, 1);
+    QCOMPARE(found.size(), 1);
+    const Wid window = found.first();
+    QVERIFY(m_x.waitForFocus(window));
+    QVERIFY(m_x.type(QStringLiteral("ab")));
+    QCOMPARE(waitForLength(window, 2), lengthText(2));
+
+    // xclip serves the file; it says what it offers once it owns the
+    // clipboard.
+    auto serve = [&](const QString &file) {
+        QProcess *owner = m_x.startClient(QStringLiteral("xclip"),
+                                          {QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                                           QStringLiteral("-quiet"), QStringLiteral("-i"), file},
+                                          {});
+        const QByteArray targets = pollFor(
+            [&] {
+                return m_x.tool(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"),
+                                                      QStringLiteral("clipboard"), QStringLiteral("-t"),
+                                                      QStringLiteral("TARGETS")},
+                                2000)
+                    .out;
+            },
+            [](const QByteArray &offered) { return offered.contains("UTF8_STRING"); });
+        return targets.contains("UTF8_STRING") ? owner : nullptr;
+    };
+    QVERIFY2(serve(tenMegabytes), "xclip does not serve the 10 MB text");
+    QVERIFY(m_x.keys({QStringLiteral("ctrl+v")}));
+    QCOMPARE(waitForLength(window, 32766), lengthText(32766));
+    QVERIFY(m_x.keys({QStringLiteral("alt+u")}));
+    const QByteArray saved = "ab" + (QByteArray("abcdefghij").repeated(100) + ' ').repeated(33).left(32764);
+    const QString messages = dataFile(QStringLiteral("sms.txt"));
+    QCOMPARE(waitForFile(messages, saved + "\r\n").size(), saved.size() + 2);
+    QCOMPARE(readBytes(messages), saved + "\r\n");
+
+    // The saved text stays selected; the 100 MB paste does not replace it.
+    QVERIFY2(serve(hundredMegabytes), "xclip does not serve the 100 MB text");
+    QVERIFY(m_x.keys({QStringLiteral("ctrl+v"), QStringLiteral("End"), QStringLiteral("BackSpace")}));
+    QCOMPARE(waitForLength(window, 32765), lengthText(32765));
+    QVERIFY(m_x.keys({QStringLiteral("alt+u")}));
+    const QByteArray both = saved + "\r\n" + saved.left(32765) + "\r\n";
+    QCOMPARE(waitForFile(messages, both).size(), both.size());
+    QCOMPARE(readBytes(messages), both);
+    QVERIFY(m_x.keys({QStringLiteral("Escape")}));
+    QString why;
+    QVERIFY2(endedWithZero(m_x.programs().first(), &why), qPrintable(why));
 }
 
 // The button-text dialog opens with its text selected: what the user types
