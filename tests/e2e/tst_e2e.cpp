@@ -251,6 +251,8 @@ private Q_SLOTS:
     void deleteSelected();
     void limitFromMenu();
     void clipboardOutlivesProgram();
+    void keeperAfterAManagerThatDoesNotTakeTheText_data();
+    void keeperAfterAManagerThatDoesNotTakeTheText();
     void noKeeperWithoutClipboard_data();
     void noKeeperWithoutClipboard();
     void twoCopiesSaveInTurn();
@@ -1018,6 +1020,50 @@ void TestEndToEnd::clipboardOutlivesProgram()
     QCOMPARE(other->state(), QProcess::Running);
 }
 
+void TestEndToEnd::keeperAfterAManagerThatDoesNotTakeTheText_data()
+{
+    QTest::addColumn<QString>("manager");
+    QTest::addColumn<QStringList>("exitKeys");
+
+    QTest::newRow("never answers") << "silent" << QStringList{QStringLiteral("Escape")};
+    QTest::newRow("refuses") << "refuse" << QStringList{QStringLiteral("Escape")};
+    // The selected text is the X selection, which Qt too offers a manager.
+    QTest::newRow("never answers, text selected")
+        << "silent" << QStringList{QStringLiteral("shift+Left"), QStringLiteral("Escape")};
+}
+
+// A clipboard manager that does not take the text at exit: the program is
+// asked once, and then leaves its keeper to serve the text after all.
+void TestEndToEnd::keeperAfterAManagerThatDoesNotTakeTheText()
+{
+    QFETCH(QString, manager);
+    QFETCH(QStringList, exitKeys);
+    if (QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty())
+        QSKIP("missing xclip: install the package xclip");
+    QVERIFY2(QFileInfo(QStringLiteral(POCITKO_KEEPER)).isExecutable(), POCITKO_KEEPER " is not built");
+    QVERIFY2(QFileInfo(QStringLiteral(POCITKO_SELECTION_OWNER)).isExecutable(), POCITKO_SELECTION_OWNER " is not built");
+    QProcess *fake = startSelectionOwner(QStringLiteral("CLIPBOARD_MANAGER"), manager);
+    QVERIFY2(fake, "the clipboard manager did not start");
+
+    QString why;
+    const Wid window = openMainWindow(&why);
+    QVERIFY2(window, qPrintable(why));
+    QProcess *program = m_x.programs().constLast();
+    QVERIFY(m_x.type(kAhoj));
+    QCOMPARE(waitForLength(window, 6), lengthText(6));
+    QVERIFY(m_x.keys({QStringLiteral("Return")}));
+    QCOMPARE(waitForFile(dataFile(QStringLiteral("sms.txt")), kAhojLine), kAhojLine);
+    QCOMPARE(m_x.waitForClipboard(kAhoj), kAhoj);
+    QVERIFY(m_x.keys(exitKeys));
+    QVERIFY2(endedWithZero(program, &why), qPrintable(why));
+    QByteArray asked;
+    (void)QTest::qWaitFor([&] { return (asked += fake->readAll()).contains('\n'); }, kWaitMs);
+    QCOMPARE(waitForKeepers(1), 1);
+    QCOMPARE(m_x.waitForClipboard(kAhoj), kAhoj);
+    // One request to the manager, so one wait at most.
+    QCOMPARE(asked + fake->readAll(), QByteArray("SAVE_TARGETS\n"));
+}
+
 void TestEndToEnd::noKeeperWithoutClipboard_data()
 {
     QTest::addColumn<QStringList>("exitKeys");
@@ -1618,7 +1664,9 @@ void TestEndToEnd::pasteFromAnOwnerThatNeverAnswers()
     QVERIFY(m_x.keys({QStringLiteral("alt+u")}));
     const QString messages = dataFile(QStringLiteral("sms.txt"));
     QCOMPARE(waitForFile(messages, "abcd\r\n"), QByteArray("abcd\r\n"));
-    QCOMPARE(owner->readAll(), QByteArray("TARGETS\nTARGETS\n"));
+    QByteArray asked;
+    (void)QTest::qWaitFor([&] { return (asked += owner->readAll()).count('\n') >= 2; }, kWaitMs);
+    QCOMPARE(asked + owner->readAll(), QByteArray("TARGETS\nTARGETS\n"));
 }
 
 // Under a memory limit that a bare field copes with, a 10 MB clipboard
