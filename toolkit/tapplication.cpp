@@ -240,8 +240,16 @@ bool TApplication::eventFilter(QObject *watched, QEvent *event)
     QWidget *focus = focusWidget();
     if (focus ? widget != focus : !widget->isWindow())
         return false;
-    if (qobject_cast<QMenuBar *>(widget))
-        return false; // the menu bar's own navigation
+    if (auto *bar = qobject_cast<QMenuBar *>(widget)) {
+        // The menu bar's own navigation, and F10 that leaves it.
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (type == QEvent::KeyPress && key->key() == Qt::Key_F10
+            && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            TForm::toggleMenuBarKeyboard(bar);
+            return true;
+        }
+        return false;
+    }
     auto *form = qobject_cast<TForm *>(widget->window());
     if (!form)
         return false;

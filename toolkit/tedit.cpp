@@ -297,6 +297,8 @@ void TEdit::focusInEvent(QFocusEvent *event)
     switch (event->reason()) {
     case Qt::MouseFocusReason:
     case Qt::PopupFocusReason:
+    case Qt::MenuBarFocusReason:
+        // Back from a menu or the menu bar, the field is as it was.
         break;
     case Qt::ActiveWindowFocusReason:
         // A window shown for the first time gets the focus so, and so does
@@ -317,6 +319,13 @@ void TEdit::focusOutEvent(QFocusEvent *event)
     if (event->reason() == Qt::PopupFocusReason) {
         // A menu over the field: the selection stays in sight.
         QLineEdit::focusOutEvent(event);
+        return;
+    }
+    if (event->reason() == Qt::MenuBarFocusReason) {
+        // The keyboard on the menu bar (F10, a lone Alt) leaves the field as
+        // it is, its selection in sight, as a menu over it does.
+        QFocusEvent kept(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+        QLineEdit::focusOutEvent(&kept);
         return;
     }
     // QLineEdit drops the selection unless the whole window lost the focus;

@@ -21,7 +21,8 @@ class QValidator;
 // - The whole text is selected when the focus comes from another control,
 //   other than by a mouse click, and when the field first gets the focus
 //   (its window shown with the focus in it). A window that becomes active
-//   again leaves the selection as it was.
+//   again leaves the selection as it was, and so does the way back from a
+//   menu or the menu bar.
 // - The selection stays while another control has the focus (so a paste
 //   from a button replaces it), drawn only while the field has the focus.
 // - A paste reads the clipboard once, by every way in (paste(), the paste

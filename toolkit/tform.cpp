@@ -368,6 +368,14 @@ bool TForm::keyPress(QKeyEvent *event)
     QWidget *focus = QApplication::focusWidget();
     auto *focusedButton = qobject_cast<TButton *>(focus);
 
+    if (key == Qt::Key_F10 && isPlainKey(event)) {
+        if (QMenuBar *bar = findChild<QMenuBar *>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (bar->isVisible()) {
+                toggleMenuBarKeyboard(bar);
+                return true;
+            }
+        }
+    }
     if (key == Qt::Key_Escape && isPlainKey(event)) {
         if (TButton *b = cancelButton())
             b->press();
@@ -392,6 +400,20 @@ bool TForm::keyPress(QKeyEvent *event)
         }
     }
     return false;
+}
+
+void TForm::toggleMenuBarKeyboard(QMenuBar *bar)
+{
+    // QMenuBar keeps its keyboard mode to itself and switches it on the
+    // release of a lone Alt, which it watches for in its window: it is
+    // given one.
+    // A key event of a modifier key reports the modifiers as they are after
+    // it: Alt held on the press, none on the release.
+    QWidget *window = bar->window();
+    QKeyEvent altDown(QEvent::ShortcutOverride, Qt::Key_Alt, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &altDown);
+    QKeyEvent altUp(QEvent::KeyRelease, Qt::Key_Alt, Qt::AltModifier);
+    QCoreApplication::sendEvent(window, &altUp);
 }
 
 void TForm::updateDefaultLook(QWidget *focus)

@@ -23,6 +23,8 @@ class TButton;
 //   presses it, and so does the bare letter while a button has the focus.
 //   A disabled button takes none of them. The keys are the window's even
 //   when no button takes them, so they never reach the field as text.
+//   F10, like a lone Alt, puts the keyboard on the menu bar, its first menu
+//   highlighted, and takes it off again.
 // - ShowModal() shows the window over the others and returns its modal
 //   result once a button or close() sets one.
 // - Under a window manager: centred with its frame; the border icons of its
@@ -30,6 +32,8 @@ class TButton;
 //   so; a window shown modally belongs to the main window (its transient
 //   parent), has no task-bar entry of its own, and is never lost by being
 //   minimised; a window without a maximise box is never left maximised.
+class QMenuBar;
+
 class TForm : public TControl<QMainWindow>
 {
     Q_OBJECT
@@ -65,6 +69,8 @@ public:
     // Keys meant for this window, seen before the focused control sees them.
     // True when the window took the key.
     bool keyPress(QKeyEvent *event);
+    // The menu bar's keyboard mode on or off, as a lone Alt sets it.
+    static void toggleMenuBarKeyboard(QMenuBar *bar);
     bool shortcutOverride(QKeyEvent *event);
 
     void setVisible(bool visible) override;

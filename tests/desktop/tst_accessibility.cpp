@@ -74,6 +74,7 @@ const QDBusArgument &operator>>(const QDBusArgument &arg, AtspiAction &a)
 namespace {
 
 const QString kAccessible = QStringLiteral("org.a11y.atspi.Accessible");
+constexpr int kStateFocused = 12; // ATSPI_STATE_FOCUSED
 constexpr int kStateShowing = 25; // ATSPI_STATE_SHOWING
 
 // What the test reads of one object.
@@ -84,6 +85,7 @@ struct Node
     QString name;
     QString description;
     bool showing = false;
+    bool focused = false;
 };
 
 } // namespace
@@ -104,6 +106,7 @@ private Q_SLOTS:
     void dialogControls_data();
     void dialogControls();
     void aboutDialogCloses();
+    void menuBarFromTheKeyboard();
     void bridgeOnlyForAScreenReader();
 
 private:
@@ -164,6 +167,7 @@ Node TestAccessibility::node(const AtspiRef &ref) const
         QList<uint> bits;
         state.arguments().first().value<QDBusArgument>() >> bits;
         n.showing = !bits.isEmpty() && (bits.first() & (1u << kStateShowing));
+        n.focused = !bits.isEmpty() && (bits.first() & (1u << kStateFocused));
     }
     return n;
 }
@@ -531,6 +535,38 @@ void TestAccessibility::aboutDialogCloses()
 // Without a screen reader Qt's bridge stays unloaded: a copy started while
 // none is announced does not come on the bus, while a copy started after
 // it has (it started later, so the first had the longer time).
+// F10 puts the keyboard on the menu bar: a screen reader reads the bar as
+// focused and its first menu, "Nastavenie", as the focused item. F10 again
+// gives the keyboard back to the field.
+void TestAccessibility::menuBarFromTheKeyboard()
+{
+    const Wid window = m_x.waitForWindow(QStringLiteral("^Počítko 7\\.1w \\(SMS\\)"));
+    QVERIFY2(window && m_x.waitForFocus(window), "the main window does not have the focus");
+    AtspiRef bar;
+    for (const Node &n : descendants(m_app, 8)) {
+        if (n.role == QLatin1String("menu bar") && n.showing)
+            bar = n.ref;
+    }
+    QVERIFY2(!bar.service.isEmpty(), "no menu bar on the bus");
+    const QList<AtspiRef> menus = children(bar);
+    QVERIFY(!menus.isEmpty());
+    QCOMPARE(node(menus.first()).name, QStringLiteral("Nastavenie"));
+    QVERIFY(!node(bar).focused);
+    QVERIFY(!node(menus.first()).focused);
+
+    QVERIFY(m_x.keys({QStringLiteral("F10")}));
+    QVERIFY2(pollFor([&] { return node(bar).focused; }, [](bool focused) { return focused; }),
+             "the menu bar did not get the keyboard");
+    QVERIFY(node(menus.first()).focused);
+    for (qsizetype i = 1; i < menus.size(); ++i)
+        QVERIFY(!node(menus.at(i)).focused);
+
+    QVERIFY(m_x.keys({QStringLiteral("F10")}));
+    QVERIFY2(!pollFor([&] { return node(bar).focused; }, [](bool focused) { return !focused; }),
+             "the menu bar kept the keyboard");
+    QVERIFY(waitFor(QStringLiteral("text"), QStringLiteral("Správa")).focused);
+}
+
 void TestAccessibility::bridgeOnlyForAScreenReader()
 {
     QTemporaryDir other;

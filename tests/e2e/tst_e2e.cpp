@@ -243,6 +243,8 @@ private Q_SLOTS:
     void startUpError();
     void menuShortcutsDoNothing_data();
     void menuShortcutsDoNothing();
+    void f10PutsTheKeyboardOnTheMenuBar_data();
+    void f10PutsTheKeyboardOnTheMenuBar();
     void secondCopy();
     void typingShowsLength_data();
     void typingShowsLength();
@@ -744,6 +746,57 @@ void TestEndToEnd::menuShortcutsDoNothing_data()
     QTest::newRow("Ctrl+N") << QStringList{QStringLiteral("ctrl+n")};
     QTest::newRow("Ctrl+O") << QStringList{QStringLiteral("ctrl+o")};
     QTest::newRow("Ctrl+N, Ctrl+O") << QStringList{QStringLiteral("ctrl+n"), QStringLiteral("ctrl+o")};
+    QTest::newRow("Alt+N") << QStringList{QStringLiteral("alt+n")};
+    QTest::newRow("Alt+O") << QStringList{QStringLiteral("alt+o")};
+}
+
+void TestEndToEnd::f10PutsTheKeyboardOnTheMenuBar_data()
+{
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<QString>("dialog"); // none: the letter typed next reaches the field
+
+    QTest::newRow("F10, Return, Return") << QStringList{QStringLiteral("F10"), QStringLiteral("Return"),
+                                                        QStringLiteral("Return")}
+                                         << kLimitDialogName;
+    QTest::newRow("F10, Down, Down, Return")
+        << QStringList{QStringLiteral("F10"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")}
+        << kButtonTextDialogName;
+    QTest::newRow("F10, Right, Left, Down, Return")
+        << QStringList{QStringLiteral("F10"), QStringLiteral("Right"), QStringLiteral("Left"), QStringLiteral("Down"),
+                       QStringLiteral("Return")}
+        << kLimitDialogName;
+    QTest::newRow("F10, Escape") << QStringList{QStringLiteral("F10"), QStringLiteral("Escape")} << QString();
+    QTest::newRow("F10, F10") << QStringList{QStringLiteral("F10"), QStringLiteral("F10")} << QString();
+    QTest::newRow("Alt alone") << QStringList{QStringLiteral("alt"), QStringLiteral("Return"), QStringLiteral("Return")}
+                               << kLimitDialogName;
+    QTest::newRow("Alt alone, Escape") << QStringList{QStringLiteral("alt"), QStringLiteral("Escape")} << QString();
+}
+
+// F10, as a lone Alt, puts the keyboard on the menu bar with its first menu
+// highlighted: the arrows move along it and into a menu, Return opens and
+// runs, Escape or F10 again gives the keyboard back to the field, which is
+// as it was: the letter typed next adds to its text.
+void TestEndToEnd::f10PutsTheKeyboardOnTheMenuBar()
+{
+    QFETCH(QStringList, keys);
+    QFETCH(QString, dialog);
+    QString why;
+    const Wid window = openMainWindow(&why);
+    QVERIFY2(window, qPrintable(why));
+    QVERIFY(m_x.keys({QStringLiteral("a")}));
+    QCOMPARE(waitForLength(window, 1), lengthText(1));
+    const WidList shown = m_x.viewableWindows();
+    QVERIFY(m_x.keys(keys));
+    if (dialog.isEmpty()) {
+        QVERIFY(m_x.keys({QStringLiteral("b")}));
+        QCOMPARE(waitForLength(window, 2), lengthText(2));
+        QCOMPARE(toString(m_x.viewableWindows()), toString(shown));
+        return;
+    }
+    QVERIFY2(waitForDialog(dialog, &why), qPrintable(why));
+    QVERIFY(m_x.keys({QStringLiteral("Escape")}));
+    QVERIFY2(waitForDialogGone(dialog, window, &why), qPrintable(why));
+    QCOMPARE(lengthShown(window), lengthText(1));
 }
 
 void TestEndToEnd::menuShortcutsDoNothing()

@@ -235,6 +235,8 @@ private Q_SLOTS:
         QTest::newRow("accelerator") << int(Qt::ShortcutFocusReason) << true;
         QTest::newRow("mouse click") << int(Qt::MouseFocusReason) << false;
         QTest::newRow("window activated") << int(Qt::ActiveWindowFocusReason) << false;
+        QTest::newRow("back from the menu bar") << int(Qt::MenuBarFocusReason) << false;
+        QTest::newRow("back from a menu") << int(Qt::PopupFocusReason) << false;
     }
     void selectAllOnFocus()
     {
