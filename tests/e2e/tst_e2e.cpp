@@ -1656,12 +1656,13 @@ QProcess *TestEndToEnd::startSelectionOwner(const QString &selection, const QStr
 void TestEndToEnd::pasteFromAOneShotOwner_data()
 {
     QTest::addColumn<QString>("selection");
-    QTest::addColumn<QString>("how"); // keys as xdotool names them, or "button"
+    QTest::addColumn<QString>("how"); // keys as xdotool names them, "button" or "middle"
 
     QTest::newRow("Ctrl+V") << "clipboard" << "ctrl+v";
     QTest::newRow("Shift+Insert") << "clipboard" << "shift+Insert";
     QTest::newRow("Vlož") << "clipboard" << "button";
     QTest::newRow("Ctrl+Shift+Insert, the selection") << "primary" << "ctrl+shift+Insert";
+    QTest::newRow("middle button, the selection") << "primary" << "middle";
 }
 
 // An owner that serves its text to one request and ends, as scripts and
@@ -1686,9 +1687,16 @@ void TestEndToEnd::pasteFromAOneShotOwner()
     QVERIFY2(QTest::qWaitFor([&] { return (said += owner->readAll()).contains("Waiting for one selection request"); },
                              kWaitMs),
              said.constData());
-    if (how == u"button")
+    if (how == u"button") {
         QVERIFY(m_x.click(clientOrigin(window) + kPasteButton));
-    else
+    } else if (how == u"middle") {
+        const QPoint at = clientOrigin(window) + kField;
+        QVERIFY(m_x.tool(QStringLiteral("xdotool"),
+                         {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                          QStringLiteral("click"), QStringLiteral("2"), QStringLiteral("mousemove"),
+                          QStringLiteral("0"), QStringLiteral("0")})
+                    .ok());
+    } else
         QVERIFY(m_x.keys({how}));
     QCOMPARE(waitForLength(window, 5), lengthText(5));
     QVERIFY(owner->waitForFinished(kWaitMs));
