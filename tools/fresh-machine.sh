@@ -159,9 +159,11 @@ step() {
     {
       echo "-- the end of $log:"
       tail -n 40 "$log"
-      grep -E '^[[:space:]]*[0-9]+ - .*\((Failed|Subprocess aborted|Timeout|SEGFAULT|Not Run|Exception)' "$log" |
-        sed 's/^/   failed test: /' || true
     } >&2
+    { grep -E '^[[:space:]]*[0-9]+ - .*\((Failed|Subprocess aborted|Timeout|SEGFAULT|Not Run|Exception)' "$log" |
+      sed 's/^[[:space:]]*/   failed test: /'
+      grep -E '^FAIL!  : ' "$log" | sed 's/^/   /'
+    } | tee -a "$summary" >&2 || true
   fi
   return "$status"
 }
@@ -180,6 +182,8 @@ say "  base system: $(mib "$(du -sb "$work/debs" | cut -f1)") downloaded, $(mib 
 sed 's/^/deb /' <<<"$sources" >"$root/etc/apt/sources.list"
 rm -f "$root/etc/apt/sources.list.d/"*.sources
 cp -L /etc/resolv.conf "$root/etc/resolv.conf"
+# The machine's name, as an installed system knows its own (sudo asks).
+printf '127.0.0.1 localhost\n127.0.1.1 %s\n' "$(uname -n)" >"$root/etc/hosts"
 # No service of an installed package starts inside the root.
 printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d"
 chmod 755 "$root/usr/sbin/policy-rc.d"
