@@ -2,8 +2,39 @@
 
 #include "toolkit/tapplication.h"
 #include "toolkit/tform.h"
+#include "toolkit/windowmanager.h"
 
-ModalKeeper::ModalKeeper(TApplication *application) : QObject(application), m_application(application) {}
+namespace {
+
+// How long a window manager may take to answer a request to move a window
+// to another workspace, on a busy machine.
+constexpr int kAnswerWaitMs = 2000;
+
+} // namespace
+
+ModalKeeper::ModalKeeper(TApplication *application) : QObject(application), m_application(application)
+{
+    setWorkspaces({});
+    m_watch = std::make_unique<windowmanager::WorkspaceWatch>([this](QWindow *window) {
+        for (TForm *form : m_application->forms()) {
+            if (form->windowHandle() == window)
+                formMoved(form);
+        }
+    });
+}
+
+ModalKeeper::~ModalKeeper() = default;
+
+void ModalKeeper::setWorkspaces(Workspaces workspaces)
+{
+    if (!workspaces.of || !workspaces.move) {
+        workspaces.of = [](TForm *form) { return windowmanager::workspace(form->windowHandle()); };
+        workspaces.move = [](TForm *form, quint32 workspace) {
+            windowmanager::moveToWorkspace(form->windowHandle(), workspace);
+        };
+    }
+    m_workspaces = std::move(workspaces);
+}
 
 void ModalKeeper::modalStarted(TForm *modal)
 {
@@ -14,12 +45,36 @@ void ModalKeeper::modalEnded(TForm *modal)
 {
     m_modals.removeAll(modal);
     m_modals.removeAll(nullptr);
-    m_tookMainDown = false;
+    m_downTogether = false;
+    m_asked.clear();
+    m_answerDue = QDeadlineTimer();
+}
+
+void ModalKeeper::beforeShowing(TForm *form)
+{
+    TForm *main = m_application->mainForm();
+    if (!main || form == main || !main->isVisible())
+        return;
+    // A window manager may map a window again on the workspace it was last
+    // sent to; it opens where the main window is, as it was opened from it.
+    if (const std::optional<quint32> at = m_workspaces.of(main))
+        m_workspaces.move(form, *at);
 }
 
 void ModalKeeper::formChanged(TForm *form)
 {
     m_lastChange = form;
+    settleSoon();
+}
+
+void ModalKeeper::formMoved(TForm *form)
+{
+    m_lastMove = form;
+    settleSoon();
+}
+
+void ModalKeeper::settleSoon()
+{
     if (m_settlePending)
         return;
     m_settlePending = true;
@@ -41,33 +96,105 @@ void ModalKeeper::settle()
     m_settlePending = false;
     TForm *main = m_application->mainForm();
     TForm *modal = pairedModal(main);
-    if (!main || !modal)
+    if (!main || !modal) {
+        m_lastMove = nullptr;
         return;
+    }
     const bool mainDown = main->windowState() & Qt::WindowMinimized;
     const bool modalDown = modal->windowState() & Qt::WindowMinimized;
+    keepOneWorkspace(main, modal, mainDown);
+    keepOneState(main, modal, mainDown, modalDown);
+}
 
+bool ModalKeeper::wasAsked(TForm *form, quint32 workspace) const
+{
+    for (const Request &r : m_asked) {
+        if (r.form == form && r.workspace == workspace)
+            return true;
+    }
+    return false;
+}
+
+void ModalKeeper::keepOneWorkspace(TForm *main, TForm *modal, bool mainDown)
+{
+    TForm *moved = m_lastMove;
+    m_lastMove = nullptr;
+    const std::optional<quint32> mainAt = m_workspaces.of(main);
+    const std::optional<quint32> modalAt = m_workspaces.of(modal);
+    if (!mainAt || !modalAt || *mainAt == *modalAt) {
+        m_asked.clear();
+        m_answerDue = QDeadlineTimer();
+        return;
+    }
+    // A window that went where the keeper asked it to go has answered a
+    // request; it was not sent away.
+    if (moved && wasAsked(moved, moved == main ? *mainAt : *modalAt))
+        moved = nullptr;
+    TForm *lead = nullptr;
+    if (moved == main || moved == modal) {
+        // Sent to another workspace (by the window manager, a pager, the
+        // user's key): the other one follows, so that the disabled main
+        // window is never left where its modal window is not.
+        lead = moved;
+    } else if (m_lastChange == main && !mainDown && m_answerDue.hasExpired()) {
+        // The main window activated on its workspace: the modal window
+        // comes there, to be shown above it. Not while a request is still
+        // being answered: a window manager hands the focus to the main
+        // window as soon as the modal window has left, before it moves the
+        // main window after it.
+        lead = main;
+    } else {
+        return;
+    }
+    TForm *follower = lead == main ? modal : main;
+    const quint32 to = lead == main ? *mainAt : *modalAt;
+    // Never the same request twice before the two are on one workspace
+    // again: no loop of requests against a window manager that insists.
+    if (wasAsked(follower, to))
+        return;
+    m_asked.append({follower, to});
+    m_answerDue.setRemainingTime(kAnswerWaitMs);
+    m_workspaces.move(follower, to);
+}
+
+void ModalKeeper::keepOneState(TForm *main, TForm *modal, bool mainDown, bool modalDown)
+{
+    // Both down, however they got there (some window managers minimise a
+    // window's dialogs with it): one brought back brings the other.
+    if (mainDown && modalDown)
+        m_downTogether = true;
     if (m_lastChange == modal) {
         if (modalDown && !mainDown) {
             // The task bar lists only the main window, and it is disabled:
             // a modal window minimised alone would be out of reach.
-            m_tookMainDown = true;
+            m_downTogether = true;
             main->showMinimized();
-        } else if (!modalDown && mainDown && m_tookMainDown) {
+        } else if (!modalDown && mainDown && m_downTogether) {
             // Brought back by the window system (a window list, or a late
-            // word on a state already left): the main window it took down
-            // comes back with it.
-            m_tookMainDown = false;
+            // word on a state already left): the main window that went
+            // down with it comes back too, and brings it above itself.
+            m_downTogether = false;
             main->showNormal();
         }
         return;
     }
-    if (m_lastChange == main && !mainDown) {
-        // The main window back from the task bar, or activated: the modal
-        // window is the one that takes the input, so it comes back above it.
-        m_tookMainDown = false;
-        if (modalDown)
-            modal->showNormal();
-        modal->raise();
-        TActivationKeeper::activate(modal);
+    if (m_lastChange != main)
+        return;
+    if (mainDown) {
+        // Minimising the main window minimises the program: a modal window
+        // left on the screen alone would stand for a program that is gone
+        // from the task bar (some window managers leave it there).
+        if (!modalDown) {
+            m_downTogether = true;
+            modal->showMinimized();
+        }
+        return;
     }
+    // The main window back from the task bar, or activated: the modal window
+    // is the one that takes the input, so it comes back above it, active.
+    m_downTogether = false;
+    if (modalDown)
+        modal->showNormal();
+    modal->raise();
+    TActivationKeeper::activate(modal);
 }

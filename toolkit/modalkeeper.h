@@ -1,18 +1,27 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
+#include <memory>
+#include <optional>
+
 class TApplication;
 class TForm;
+
+namespace windowmanager {
+class WorkspaceWatch;
+}
 
 // Keeps a window shown modally and the main window under it together. The
 // modal window disables the main window, so the user must always be able to
 // reach it; yet window managers treat the two as windows of their own, and
-// let the user minimise either one alone. The application owns one keeper,
-// which holds what the pair's rules need to know; the windows only tell it
-// what the window system told them.
+// let the user minimise either one alone or send it to another workspace.
+// The application owns one keeper, which holds what the pair's rules need to
+// know; the windows only tell it what the window system told them.
 //
 // The window system tells of states after the fact, and may still tell of
 // one that a later request has already left; so what to do is decided once
@@ -23,24 +32,57 @@ class ModalKeeper : public QObject
     Q_OBJECT
 public:
     explicit ModalKeeper(TApplication *application);
+    ~ModalKeeper() override;
+
+    // How the keeper reads a window's workspace and asks for another: the
+    // window manager's (toolkit/windowmanager.h) unless set otherwise, and
+    // again once set to none.
+    struct Workspaces
+    {
+        std::function<std::optional<quint32>(TForm *)> of;
+        std::function<void(TForm *, quint32)> move;
+    };
+    void setWorkspaces(Workspaces workspaces);
 
     // ShowModal's window, from the start of its loop to the end.
     void modalStarted(TForm *modal);
     void modalEnded(TForm *modal);
 
+    // A window about to be mapped over the main window.
+    void beforeShowing(TForm *form);
+
     // The window system told the form of a new window state, or made it
     // the active window.
     void formChanged(TForm *form);
+    // The window manager put the form on another workspace.
+    void formMoved(TForm *form);
 
 private:
     // The window shown modally over the main window, while it is the one
     // that takes the input (not while a message box stands over it).
     TForm *pairedModal(TForm *main) const;
+    void settleSoon();
     void settle();
+    void keepOneWorkspace(TForm *main, TForm *modal, bool mainDown);
+    void keepOneState(TForm *main, TForm *modal, bool mainDown, bool modalDown);
 
     TApplication *m_application;
+    Workspaces m_workspaces;
+    std::unique_ptr<windowmanager::WorkspaceWatch> m_watch;
     QList<QPointer<TForm>> m_modals; // innermost last
-    QPointer<TForm> m_lastChange;    // which window of the pair changed last
+    QPointer<TForm> m_lastChange;    // which window of the pair changed state last
+    QPointer<TForm> m_lastMove;      // which one changed workspace since the last settle
     bool m_settlePending = false;
-    bool m_tookMainDown = false; // the modal window went down and took the main window along
+    bool m_downTogether = false; // one of the two went down and took the other along
+    // The requests that a window follow the other to a workspace, made since
+    // the two were last seen on one; and until when the window manager's
+    // answer to the last one is due.
+    struct Request
+    {
+        QPointer<TForm> form;
+        quint32 workspace;
+    };
+    QList<Request> m_asked;
+    QDeadlineTimer m_answerDue;
+    bool wasAsked(TForm *form, quint32 workspace) const;
 };

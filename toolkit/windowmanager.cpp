@@ -34,6 +34,7 @@ enum Atom {
     NetWmState,
     NetWmStateSkipTaskbar,
     NetWmStateSkipPager,
+    NetWmDesktop,
     Utf8String,
     AtomCount
 };
@@ -47,6 +48,7 @@ const char *const kAtomNames[AtomCount] = {
     "_NET_WM_STATE",
     "_NET_WM_STATE_SKIP_TASKBAR",
     "_NET_WM_STATE_SKIP_PAGER",
+    "_NET_WM_DESKTOP",
     "UTF8_STRING",
 };
 
@@ -273,7 +275,86 @@ void setIconName(QWindow *window, const QString &name)
                         uint32_t(bytes.size()), bytes.constData());
 }
 
+std::optional<quint32> workspace(QWindow *window)
+{
+    const Native n = nativeOf(window);
+    if (!n.connection)
+        return std::nullopt;
+    Reply<xcb_get_property_reply_t> reply =
+        getProperty(n.connection, n.window, atoms(n.connection)[NetWmDesktop], XCB_ATOM_CARDINAL, 1);
+    const std::vector<uint32_t> v = values32(reply.get());
+    if (v.empty())
+        return std::nullopt;
+    return v.front();
+}
+
+void moveToWorkspace(QWindow *window, quint32 workspace)
+{
+    const Native n = nativeOf(window);
+    if (!n.connection)
+        return;
+    const xcb_atom_t atom = atoms(n.connection)[NetWmDesktop];
+    if (!window->isVisible()) {
+        xcb_change_property(n.connection, XCB_PROP_MODE_REPLACE, n.window, atom, XCB_ATOM_CARDINAL, 32, 1, &workspace);
+        xcb_flush(n.connection);
+        return;
+    }
+    const xcb_window_t root = rootOf(n.connection, n.window);
+    if (!root)
+        return;
+    xcb_client_message_event_t request;
+    std::memset(&request, 0, sizeof request);
+    request.response_type = XCB_CLIENT_MESSAGE;
+    request.format = 32;
+    request.window = n.window;
+    request.type = atom;
+    request.data.data32[0] = workspace;
+    request.data.data32[1] = 1; // from an ordinary program
+    xcb_send_event(n.connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char *>(&request));
+    xcb_flush(n.connection);
+}
+
+WorkspaceWatch::WorkspaceWatch(std::function<void(QWindow *)> moved) : m_moved(std::move(moved))
+{
+    if (qGuiApp && qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
+        qGuiApp->installNativeEventFilter(this);
+}
+
+WorkspaceWatch::~WorkspaceWatch()
+{
+    if (qGuiApp)
+        qGuiApp->removeNativeEventFilter(this);
+}
+
+bool WorkspaceWatch::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
+{
+    if (eventType != "xcb_generic_event_t")
+        return false;
+    const auto *event = static_cast<const xcb_generic_event_t *>(message);
+    if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+        return false;
+    const auto *notify = reinterpret_cast<const xcb_property_notify_event_t *>(event);
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection() || notify->atom != atoms(x11->connection())[NetWmDesktop])
+        return false;
+    const QWindowList windows = QGuiApplication::topLevelWindows();
+    for (QWindow *window : windows) {
+        if (window->handle() && xcb_window_t(window->winId()) == notify->window) {
+            m_moved(window);
+            break;
+        }
+    }
+    return false; // Qt still sees it
+}
+
 #else
+
+std::optional<quint32> workspace(QWindow *) { return std::nullopt; }
+void moveToWorkspace(QWindow *, quint32) {}
+WorkspaceWatch::WorkspaceWatch(std::function<void(QWindow *)> moved) : m_moved(std::move(moved)) {}
+WorkspaceWatch::~WorkspaceWatch() = default;
+bool WorkspaceWatch::nativeEventFilter(const QByteArray &, void *, qintptr *) { return false; }
 
 void setBorderIcons(QWindow *, const BorderIcons &) {}
 std::optional<QMargins> frameExtents(QWindow *) { return std::nullopt; }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QAbstractNativeEventFilter>
 #include <QMargins>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QWindow;
@@ -40,5 +42,30 @@ void skipTaskbar(QWindow *window);
 // WM_ICON_NAME, the icon name of the older convention; Qt writes only
 // _NET_WM_ICON_NAME.
 void setIconName(QWindow *window, const QString &name);
+
+// The workspace the window is on (_NET_WM_DESKTOP, counted from 0;
+// 0xFFFFFFFF for all of them); nothing where the window manager has not
+// said.
+std::optional<quint32> workspace(QWindow *window);
+
+// Asks the window manager to put the window on that workspace: a request
+// for a window it manages, the window's own word for one not mapped yet.
+void moveToWorkspace(QWindow *window, quint32 workspace);
+
+// Tells of each window of the program that the window manager put on
+// another workspace, for as long as it lives.
+class WorkspaceWatch : public QAbstractNativeEventFilter
+{
+public:
+    explicit WorkspaceWatch(std::function<void(QWindow *)> moved);
+    ~WorkspaceWatch() override;
+    WorkspaceWatch(const WorkspaceWatch &) = delete;
+    WorkspaceWatch &operator=(const WorkspaceWatch &) = delete;
+
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
+
+private:
+    std::function<void(QWindow *)> m_moved;
+};
 
 } // namespace windowmanager

@@ -14,6 +14,9 @@ POCITKO_TEST_PACKAGES=(
   clang libclang-rt-14-dev desktop-file-utils
   # Real window managers for the window checks, and a client to ask them.
   openbox metacity wmctrl
+  # Window managers whose minimise and workspaces each work their own way
+  # (KWin runs on a D-Bus session of its own: dbus-daemon, below).
+  kwin-x11 icewm fluxbox i3-wm
   # A copy of the program stalled in its save, for the two-copies test.
   strace
 )

@@ -181,17 +181,30 @@ bool XSession::addLetterKeys(QString *why) const
 
 bool XSession::startWindowManager(const QString &name, QString *why)
 {
+    // The command that starts it, and the package that brings it.
+    QString program = name;
     QStringList args;
+    QString package = name;
     if (name == u"openbox")
         args = {QStringLiteral("--sm-disable")};
     else if (name == u"metacity")
         args = {QStringLiteral("--sm-disable"), QStringLiteral("--compositor=none")};
-    else {
+    else if (name == u"kwin") {
+        // KWin wants a session bus of its own.
+        program = QStringLiteral("dbus-run-session");
+        args = {QStringLiteral("--"), QStringLiteral("kwin_x11"), QStringLiteral("--replace")};
+        package = QStringLiteral("kwin-x11");
+    } else if (name == u"i3") {
+        // i3's defaults, not a configuration of the machine's.
+        args = {QStringLiteral("-c"), QStringLiteral("/dev/null")};
+        package = QStringLiteral("i3-wm");
+    } else if (name != u"icewm" && name != u"fluxbox") {
         *why = QStringLiteral("no window manager named %1 known to the tests").arg(name);
         return false;
     }
-    if (QStandardPaths::findExecutable(name).isEmpty()) {
-        *why = QStringLiteral("%1 is missing: install the package %1").arg(name);
+    const QString executable = name == u"kwin" ? QStringLiteral("kwin_x11") : program;
+    if (QStandardPaths::findExecutable(executable).isEmpty() || QStandardPaths::findExecutable(program).isEmpty()) {
+        *why = QStringLiteral("%1 is missing: install the package %2").arg(executable, package);
         return false;
     }
     QProcessEnvironment env = environment();
@@ -206,7 +219,7 @@ bool XSession::startWindowManager(const QString &name, QString *why)
     m_wm.setProcessEnvironment(env);
     m_wm.setProcessChannelMode(QProcess::MergedChannels);
     m_wm.setStandardOutputFile(QProcess::nullDevice());
-    m_wm.start(name, args);
+    m_wm.start(program, args);
     if (!m_wm.waitForStarted(kWaitMs)) {
         *why = name + QStringLiteral(" did not start");
         return false;

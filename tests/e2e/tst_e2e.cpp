@@ -278,6 +278,8 @@ private Q_SLOTS:
     void dialogPlacesAndHints();
     void modalWindowNeverLost_data();
     void modalWindowNeverLost();
+    void modalWindowFollowsWorkspace_data();
+    void modalWindowFollowsWorkspace();
     void maximiseChangesNothing_data();
     void maximiseChangesNothing();
     void closeRequestOnDialogIsStorno();
@@ -299,6 +301,9 @@ private:
     // "Nastavenie" > "Obmedzenie" from the keyboard: the limit dialog once
     // it has the focus, or 0 and the reason.
     Wid openLimitDialog(Wid mainWindow, QString *why) const;
+    // Sends the window to another workspace (counted from 0) as the user of
+    // this window manager would; false and the reason when it cannot.
+    bool sendToWorkspace(Wid window, int workspace, QString *why) const;
     QPoint clientOrigin(Wid mainWindow) const;
     Wid openMainWindow(QString *why);
     QString lengthShown(Wid window) const;
@@ -1993,20 +1998,27 @@ void TestEndToEnd::dialogPlacesAndHints()
 void TestEndToEnd::modalWindowNeverLost_data()
 {
     QTest::addColumn<bool>("minimiseDialog");
+    QTest::addColumn<bool>("restoreDialog");
 
-    QTest::newRow("the dialog minimised") << true;
-    QTest::newRow("the main window minimised") << false;
+    QTest::newRow("the dialog minimised") << true << false;
+    QTest::newRow("the main window minimised") << false << false;
+    QTest::newRow("the dialog minimised, the dialog restored") << true << true;
+    QTest::newRow("the main window minimised, the dialog restored") << false << true;
 }
 
 // Where the window manager offers to minimise a window under a modal
 // dialog or the dialog itself, the program never ends up disabled with its
-// dialog out of reach: the two go down together, and the main window
-// brought back from the task bar brings the dialog back above it.
+// dialog out of reach: the two go down together, and either of them
+// brought back (the main window from the task bar, the dialog from a
+// window list) brings the other back, the dialog above and active.
 void TestEndToEnd::modalWindowNeverLost()
 {
     QFETCH(bool, minimiseDialog);
+    QFETCH(bool, restoreDialog);
     if (const QString missing = windowManagerMissing(); !missing.isEmpty())
         QSKIP(qPrintable(missing));
+    if (qEnvironmentVariable("POCITKO_E2E_WM") == u"i3")
+        QSKIP("i3 minimises no window: a tiling window manager shows every window of its workspace");
 
     QString why;
     const Wid window = openMainWindow(&why);
@@ -2017,7 +2029,9 @@ void TestEndToEnd::modalWindowNeverLost()
     const Wid target = minimiseDialog ? dialog : window;
     const ToolRun minimise = m_x.tool(QStringLiteral("xdotool"), {QStringLiteral("windowminimize"), QString::number(target)});
     QVERIFY(minimise.ok());
-    QVERIFY2(m_x.waitForWindowManager(target), "the window manager does not answer");
+    // Asked of the main window: fluxbox takes no stacking request for a
+    // dialog, which keeps its main window's layer.
+    QVERIFY2(m_x.waitForWindowManager(window), "the window manager does not answer");
     // Both down, or neither (where the window manager refuses).
     auto states = [&] { return m_x.windowState(window) + u'/' + m_x.windowState(dialog); };
     const QString down = pollFor(states, [](const QString &s) {
@@ -2028,11 +2042,99 @@ void TestEndToEnd::modalWindowNeverLost()
     qInfo("after the minimise request: main window/dialog %s", qPrintable(down));
 
     // Back from the task bar, which asks the window manager to activate the
-    // program's one entry.
-    const ToolRun activate = m_x.tool(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QString::number(window)});
+    // program's one entry, or from a window list, which activates the dialog.
+    const Wid restored = restoreDialog ? dialog : window;
+    const ToolRun activate = m_x.tool(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QString::number(restored)});
     QVERIFY(activate.finished);
     QCOMPARE(pollFor(states, [](const QString &s) { return s == u"Normal/Normal"; }), QStringLiteral("Normal/Normal"));
     QVERIFY2(m_x.waitForFocus(dialog), "the dialog did not get the input focus back");
+    const WidList stacking = m_x.clientList(QStringLiteral("_NET_CLIENT_LIST_STACKING"));
+    QVERIFY2(stacking.indexOf(dialog) > stacking.indexOf(window), qPrintable(toString(stacking)));
+    QVERIFY(m_x.keys({QStringLiteral("Escape")}));
+    QVERIFY2(waitForDialogGone(kLimitDialogName, window, &why), qPrintable(why));
+    QVERIFY(m_x.type(QStringLiteral("x")));
+    QCOMPARE(waitForLength(window, 1), lengthText(1));
+}
+
+bool TestEndToEnd::sendToWorkspace(Wid window, int workspace, QString *why) const
+{
+    ToolRun run;
+    if (qEnvironmentVariable("POCITKO_E2E_WM") == u"i3") {
+        // i3 makes workspaces as they are named; its own command, as its
+        // user's key binding sends it.
+        run = m_x.tool(QStringLiteral("i3-msg"), {QStringLiteral("[id=\"%1\"] move container to workspace %2")
+                                                      .arg(window)
+                                                      .arg(workspace + 1)});
+    } else {
+        // Two workspaces at least (KWin starts with one), then the request
+        // a pager sends.
+        const ToolRun count = m_x.tool(QStringLiteral("wmctrl"), {QStringLiteral("-n"), QStringLiteral("2")});
+        if (!count.ok()) {
+            *why = QStringLiteral("wmctrl cannot set the number of workspaces");
+            return false;
+        }
+        run = m_x.tool(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-r"), QString::number(window),
+                                                  QStringLiteral("-t"), QString::number(workspace)});
+    }
+    if (!run.ok())
+        *why = QStringLiteral("the request to change workspace failed: ") + QString::fromUtf8(run.out);
+    return run.ok();
+}
+
+void TestEndToEnd::modalWindowFollowsWorkspace_data()
+{
+    QTest::addColumn<bool>("moveDialog");
+
+    QTest::newRow("the dialog sent away") << true;
+    QTest::newRow("the main window sent away") << false;
+}
+
+// A modal dialog and the main window it disables stay on one workspace:
+// whichever of the two is sent to another one, the other follows, and the
+// main window activated there has the dialog above it, with the input.
+void TestEndToEnd::modalWindowFollowsWorkspace()
+{
+    QFETCH(bool, moveDialog);
+    if (const QString missing = windowManagerMissing(); !missing.isEmpty())
+        QSKIP(qPrintable(missing));
+    if (qEnvironmentVariable("POCITKO_E2E_WM") == u"i3") {
+        if (QStandardPaths::findExecutable(QStringLiteral("i3-msg")).isEmpty())
+            QSKIP("missing i3-msg: install the package i3-wm");
+        // The program starts on i3's first workspace, whatever an earlier
+        // row left.
+        QVERIFY(m_x.tool(QStringLiteral("i3-msg"), {QStringLiteral("workspace 1")}).ok());
+    }
+
+    QString why;
+    const Wid window = openMainWindow(&why);
+    QVERIFY2(window, qPrintable(why));
+    const Wid dialog = openLimitDialog(window, &why);
+    QVERIFY2(dialog, qPrintable(why));
+    auto workspaces = [&] {
+        return m_x.property(window, QStringLiteral("_NET_WM_DESKTOP")) + u'/'
+            + m_x.property(dialog, QStringLiteral("_NET_WM_DESKTOP"));
+    };
+    const QString before = workspaces();
+    qInfo("workspaces of the main window/dialog: %s", qPrintable(before));
+
+    // The other one of two, counted from 0 as the window manager counts.
+    const int away = m_x.property(window, QStringLiteral("_NET_WM_DESKTOP")) == u"1" ? 0 : 1;
+    const QString both = QStringLiteral("%1/%1").arg(away);
+    QVERIFY2(sendToWorkspace(moveDialog ? dialog : window, away, &why), qPrintable(why));
+    QCOMPARE(pollFor(workspaces, [&](const QString &s) { return s == both; }), both);
+
+    // Brought back as from the task bar: the main window activated.
+    const ToolRun activate = m_x.tool(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QString::number(window)});
+    QVERIFY(activate.finished);
+    QVERIFY2(m_x.waitForFocus(dialog), "the dialog did not get the input focus");
+    // Still on one workspace (i3 numbers its workspaces again as it drops
+    // the one left empty).
+    auto oneWorkspace = [](const QString &s) {
+        const QStringList w = s.split(u'/');
+        return w.first() == w.last() && (w.first() == u"0" || w.first() == u"1");
+    };
+    const QString after = pollFor(workspaces, oneWorkspace);
+    QVERIFY2(oneWorkspace(after), qPrintable(after));
     const WidList stacking = m_x.clientList(QStringLiteral("_NET_CLIENT_LIST_STACKING"));
     QVERIFY2(stacking.indexOf(dialog) > stacking.indexOf(window), qPrintable(toString(stacking)));
     QVERIFY(m_x.keys({QStringLiteral("Escape")}));

@@ -1,5 +1,6 @@
 #include "../common/testmain.h"
 
+#include "toolkit/modalkeeper.h"
 #include "toolkit/tbutton.h"
 #include "toolkit/tedit.h"
 #include "toolkit/tform.h"
@@ -364,18 +365,23 @@ private Q_SLOTS:
         QCOMPARE(int(form->windowState()), kept);
     }
 
-    // A modal window minimised on its own takes the main window along. The
-    // main window restored brings it back, active, above it; the modal
-    // window restored by the window system itself (a window list, or a late
-    // word on a state it has already left) brings the main window back.
+    // Either window of a modal pair minimised on its own takes the other one
+    // along. The main window restored brings the modal window back, active,
+    // above it; the modal window restored by the window system itself (a
+    // window list, or a late word on a state it has already left) brings
+    // the main window back.
     void modalWindowMinimisedAlone_data()
     {
+        QTest::addColumn<bool>("minimiseMain");
         QTest::addColumn<bool>("restoreMain");
-        QTest::newRow("main window restored") << true;
-        QTest::newRow("modal window restored") << false;
+        QTest::newRow("main window restored") << false << true;
+        QTest::newRow("modal window restored") << false << false;
+        QTest::newRow("main window minimised, main window restored") << true << true;
+        QTest::newRow("main window minimised, modal window restored") << true << false;
     }
     void modalWindowMinimisedAlone()
     {
+        QFETCH(bool, minimiseMain);
         QFETCH(bool, restoreMain);
         Plain *main = nullptr;
         Plain *dialog = nullptr;
@@ -390,8 +396,9 @@ private Q_SLOTS:
         whenModal([&](QWidget *w) {
             // A failed check returns early: the loop still ends.
             const auto closing = qScopeGuard([&] { dialog->Close(); });
-            w->setWindowState(Qt::WindowMinimized);
+            (minimiseMain ? static_cast<QWidget *>(main) : w)->setWindowState(Qt::WindowMinimized);
             QTRY_VERIFY(main->windowState() & Qt::WindowMinimized);
+            QTRY_VERIFY(w->windowState() & Qt::WindowMinimized);
             (restoreMain ? static_cast<QWidget *>(main) : w)->setWindowState(Qt::WindowNoState);
             QTRY_VERIFY(!(w->windowState() & Qt::WindowMinimized));
             QTRY_VERIFY(!(main->windowState() & Qt::WindowMinimized));
@@ -409,6 +416,110 @@ private Q_SLOTS:
         QVERIFY(!(main->windowState() & Qt::WindowMinimized));
         delete dialog;
         delete main;
+    }
+
+    // A modal window and its main window stay on one workspace: the one sent
+    // to another workspace takes the other along, the main window activated
+    // brings the modal window to its own (but not while the window manager
+    // still owes the answer to a request), the modal window opens where the
+    // main window is, and a request the window manager turns down is not
+    // made again.
+    void modalWindowKeptOnWorkspace_data()
+    {
+        QTest::addColumn<QString>("event");
+        QTest::addColumn<QString>("manager");
+        QTest::addColumn<QString>("requests");
+        QTest::addColumn<QString>("after");
+
+        // The window manager obeys a request at once, later, or never.
+        // Requests: window>workspace; after: main/modal.
+        QTest::newRow("opens on the main window's workspace") << "" << "obeys" << "modal>2" << "2/2";
+        QTest::newRow("modal window sent away") << "modal sent to 3" << "obeys" << "modal>2 main>3" << "3/3";
+        QTest::newRow("main window sent away") << "main sent to 0" << "obeys" << "modal>2 modal>0" << "0/0";
+        QTest::newRow("main window activated") << "modal put on 1, main activated" << "obeys" << "modal>2 modal>2"
+                                               << "2/2";
+        QTest::newRow("main window focused before the answer")
+            << "modal sent to 3, main activated" << "later" << "modal>2 main>3" << "3/3";
+        QTest::newRow("turned down, not asked again") << "modal sent to 3, and again" << "never" << "modal>2 main>3"
+                                                      << "2/3";
+    }
+    void modalWindowKeptOnWorkspace()
+    {
+        QFETCH(QString, event);
+        QFETCH(QString, manager);
+        QFETCH(QString, requests);
+        QFETCH(QString, after);
+        Plain *main = nullptr;
+        Plain *dialog = nullptr;
+        Application->CreateForm(main);
+        Application->CreateForm(dialog);
+        main->setBorderIcons(QStringLiteral("biSystemMenu,biMinimize"));
+        dialog->setBorderIcons(QString());
+        ModalKeeper *keeper = Application->modalKeeper();
+        const auto restore = qScopeGuard([&] {
+            keeper->setWorkspaces({});
+            delete dialog;
+            delete main;
+        });
+        // A window manager of our own: the main window on workspace 2. A
+        // window not mapped yet takes its word at once.
+        QHash<TForm *, quint32> at{{main, 2}, {dialog, 0}};
+        QList<QPair<TForm *, quint32>> owed;
+        QStringList asked;
+        auto name = [&](TForm *f) { return f == main ? QStringLiteral("main") : QStringLiteral("modal"); };
+        auto put = [&](TForm *f, quint32 to) {
+            if (at.value(f) != to) {
+                at[f] = to;
+                keeper->formMoved(f);
+            }
+        };
+        keeper->setWorkspaces({[&](TForm *f) { return std::optional<quint32>(at.value(f)); },
+                               [&](TForm *f, quint32 to) {
+                                   asked << name(f) + u'>' + QString::number(to);
+                                   if (!f->isVisible() || manager == u"obeys")
+                                       put(f, to);
+                                   else if (manager == u"later")
+                                       owed.append({f, to});
+                               }});
+        main->show();
+        main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(main));
+
+        // What the window system does, the way the windows would report it.
+        auto sendAway = [&](TForm *f, quint32 to) {
+            at[f] = to;
+            keeper->formMoved(f);
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        };
+        QString seen;
+        whenModal([&](QWidget *) {
+            const auto closing = qScopeGuard([&] { dialog->Close(); });
+            if (event == u"modal sent to 3") {
+                sendAway(dialog, 3);
+            } else if (event == u"main sent to 0") {
+                sendAway(main, 0);
+            } else if (event == u"modal put on 1, main activated") {
+                at[dialog] = 1; // by the window manager, unannounced
+                keeper->formChanged(main);
+            } else if (event == u"modal sent to 3, and again") {
+                sendAway(dialog, 3);
+                sendAway(dialog, 3);
+            } else if (event == u"modal sent to 3, main activated") {
+                sendAway(dialog, 3);
+                keeper->formChanged(main);
+                QCoreApplication::sendPostedEvents();
+                QCoreApplication::processEvents();
+                for (const auto &[f, to] : std::as_const(owed))
+                    put(f, to);
+            }
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+            seen = QString::number(at.value(main)) + u'/' + QString::number(at.value(dialog));
+        });
+        QCOMPARE(dialog->ShowModal(), int(mrCancel));
+        QCOMPARE(asked.join(u' '), requests);
+        QCOMPARE(seen, after);
     }
 
 private:
