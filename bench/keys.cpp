@@ -20,10 +20,12 @@
 // total is press to painted; key is press to the handlers done, before the
 // repaint.
 
+#include "eventwait.h"
 #include "mainwindowstart.h"
 #include "mainwindow/tform1.h"
 #include "toolkit/tapplication.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -34,26 +36,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <vector>
 
 namespace {
-
-// Counts the paint events a widget gets.
-class PaintCounter : public QObject
-{
-public:
-    explicit PaintCounter(QWidget *w) : QObject(w) { w->installEventFilter(this); }
-    long count = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++count;
-        return false;
-    }
-};
 
 struct Field
 {
@@ -64,31 +49,6 @@ struct Field
     std::vector<double> total, key;
     bool focused = true;
 };
-
-bool waitFor(const std::function<bool()> &done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
-
-// Processes events until the field has been painted since `before`.
-bool untilPainted(Field &f, long before)
-{
-    QElapsedTimer t;
-    t.start();
-    while (f.paints->count == before) {
-        if (t.elapsed() > 2000)
-            return false;
-        QCoreApplication::processEvents();
-    }
-    return true;
-}
 
 void activate(Field &f)
 {
@@ -117,7 +77,7 @@ void typeRound(Field &f, int keys, int &letter)
         else
             QTest::keyClick(f.edit, char('a' + letter++ % 26));
         const qint64 k = t.nsecsElapsed();
-        const bool painted = untilPainted(f, before);
+        const bool painted = f.paints->paintedSince(before);
         const qint64 all = t.nsecsElapsed();
         if (painted) {
             f.key.push_back(k / 1e6);
@@ -149,28 +109,119 @@ QString messageText(int length)
     return text;
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
+struct Options
 {
     std::vector<int> sizes = {160, 32766, 65535};
     int keys = 20;
     int rounds = 15;
+};
+
+bool parseOptions(int argc, char *argv[], Options &o)
+{
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "-s") == 0 && i + 1 < argc) {
-            sizes.clear();
+            o.sizes.clear();
             for (const QString &s : QString::fromLatin1(argv[++i]).split(u',', Qt::SkipEmptyParts))
-                sizes.push_back(s.toInt());
+                o.sizes.push_back(s.toInt());
         } else if (std::strcmp(argv[i], "-k") == 0 && i + 1 < argc) {
-            keys = std::atoi(argv[++i]);
+            o.keys = std::atoi(argv[++i]);
         } else if (std::strcmp(argv[i], "-r") == 0 && i + 1 < argc) {
-            rounds = std::atoi(argv[++i]);
+            o.rounds = std::atoi(argv[++i]);
         } else {
-            std::fprintf(stderr, "usage: keys [-s 160,32766,65535] [-k keys_per_round] [-r rounds]\n");
-            return 64;
+            return false;
         }
     }
-    if (keys < 2 || rounds < 1 || sizes.empty()) {
+    return true;
+}
+
+// The floor: a window of the main window's size with a line edit of the
+// same geometry and font, and a label where the length panel is.
+struct BareWindow
+{
+    QWidget window;
+    QLineEdit edit{&window};
+    QLabel label{&window};
+
+    BareWindow()
+    {
+        window.setWindowTitle(QStringLiteral("bare"));
+        edit.setMaxLength(1 << 20);
+        edit.setFont(Form1->Edit1->font());
+        edit.setGeometry(QRect(Form1->Edit1->mapTo(Form1, QPoint(0, 0)), Form1->Edit1->size()));
+        label.setFont(Form1->Panel2->font());
+        label.setAlignment(Form1->Panel2->alignment());
+        label.setGeometry(QRect(Form1->Panel2->mapTo(Form1, QPoint(0, 0)), Form1->Panel2->size()));
+        QObject::connect(&edit, &QLineEdit::textChanged, &label,
+                         [this](const QString &text) { label.setText(QString::number(text.size())); });
+        window.setFixedSize(Form1->size());
+        window.move(Form1->pos());
+        window.show();
+    }
+};
+
+// The main window as the program creates it, its limit lifted.
+bool showMainWindow()
+{
+    if (!createMainWindow("keys"))
+        return false;
+    // No limit: the field takes up to its own maximum.
+    form1::obmedzenie = 0;
+    Form1->Edit1Change(nullptr);
+    Form1->show();
+    Form1->activateWindow();
+    waitFor([] { return Form1->isActiveWindow(); }, 2000);
+    return true;
+}
+
+// Both fields get the text of the size, a round not counted, then the
+// rounds, the fields taking turns going first.
+void measureSize(Field *fields[2], int size, const Options &o, int &letter)
+{
+    const QString text = messageText(size);
+    for (int i = 0; i < 2; ++i)
+        fields[i]->edit->setText(text);
+    for (int i = 0; i < 2; ++i) {
+        Field &f = *fields[i];
+        f.focused = true;
+        if (f.edit->text().size() != size)
+            std::fprintf(stderr, "keys: the %s field holds %lld characters, not %d\n", f.name,
+                         (long long)f.edit->text().size(), size);
+        // A round not counted: caches, glyphs, the layout of this text.
+        activate(f);
+        typeRound(f, std::min(o.keys, 6), letter);
+        f.total.clear();
+        f.key.clear();
+    }
+    // A short text types fast and the figure is small: more rounds.
+    const int sizeRounds = size < 1000 ? o.rounds * 4 : o.rounds;
+    for (int r = 0; r < sizeRounds; ++r) {
+        for (int i = 0; i < 2; ++i) {
+            Field &f = *fields[(r + i) % 2];
+            activate(f);
+            typeRound(f, o.keys, letter);
+        }
+    }
+}
+
+void report(const Field &f, int size)
+{
+    const long long length = f.edit->text().size();
+    std::printf("size=%d who=%s keys=%zu total_ms=%.4f key_ms=%.4f p90_ms=%.4f max_ms=%.4f "
+                "focus=%d length=%lld\n",
+                size, f.name, f.total.size(), quantile(f.total, 0.5), quantile(f.key, 0.5),
+                quantile(f.total, 0.9), quantile(f.total, 1.0), f.focused ? 1 : 0, length);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    Options o;
+    if (!parseOptions(argc, argv, o)) {
+        std::fprintf(stderr, "usage: keys [-s 160,32766,65535] [-k keys_per_round] [-r rounds]\n");
+        return 64;
+    }
+    if (o.keys < 2 || o.rounds < 1 || o.sizes.empty()) {
         std::fprintf(stderr, "keys: nothing to measure\n");
         return 64;
     }
@@ -178,73 +229,20 @@ int main(int argc, char *argv[])
     int qtArgc = 1;
     char *qtArgv[] = {argv[0], nullptr};
     TApplication application(qtArgc, qtArgv);
-    if (!createMainWindow("keys"))
+    if (!showMainWindow())
         return 1;
-    // No limit: the field takes up to its own maximum.
-    form1::obmedzenie = 0;
-    Form1->Edit1Change(nullptr);
-    Form1->show();
-    Form1->activateWindow();
-    waitFor([] { return Form1->isActiveWindow(); }, 2000);
-
-    // The floor: a window of the same size with a line edit of the same
-    // geometry and font, and a label where the length panel is.
-    QWidget bare;
-    bare.setWindowTitle(QStringLiteral("bare"));
-    QLineEdit bareEdit(&bare);
-    bareEdit.setMaxLength(1 << 20);
-    bareEdit.setFont(Form1->Edit1->font());
-    bareEdit.setGeometry(QRect(Form1->Edit1->mapTo(Form1, QPoint(0, 0)), Form1->Edit1->size()));
-    QLabel bareLabel(&bare);
-    bareLabel.setFont(Form1->Panel2->font());
-    bareLabel.setAlignment(Form1->Panel2->alignment());
-    bareLabel.setGeometry(QRect(Form1->Panel2->mapTo(Form1, QPoint(0, 0)), Form1->Panel2->size()));
-    QObject::connect(&bareEdit, &QLineEdit::textChanged, &bareLabel,
-                     [&](const QString &text) { bareLabel.setText(QString::number(text.size())); });
-    bare.setFixedSize(Form1->size());
-    bare.move(Form1->pos());
-    bare.show();
+    BareWindow bare;
 
     Field form{"form", Form1, Form1->Edit1, new PaintCounter(Form1->Edit1), {}, {}};
-    Field floor{"bare", &bare, &bareEdit, new PaintCounter(&bareEdit), {}, {}};
+    Field floor{"bare", &bare.window, &bare.edit, new PaintCounter(&bare.edit), {}, {}};
     Field *fields[] = {&form, &floor};
 
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     int letter = 0;
-    for (int size : sizes) {
-        const QString text = messageText(size);
-        Form1->Edit1->setText(text);
-        bareEdit.setText(text);
-        for (Field *f : fields) {
-            f->total.clear();
-            f->key.clear();
-            f->focused = true;
-            if (f->edit->text().size() != size)
-                std::fprintf(stderr, "keys: the %s field holds %lld characters, not %d\n", f->name,
-                             (long long)f->edit->text().size(), size);
-            // A round not counted: caches, glyphs, the layout of this text.
-            activate(*f);
-            typeRound(*f, std::min(keys, 6), letter);
-            f->total.clear();
-            f->key.clear();
-        }
-        // A short text types fast and the figure is small: more rounds.
-        const int sizeRounds = size < 1000 ? rounds * 4 : rounds;
-        for (int r = 0; r < sizeRounds; ++r) {
-            for (int i = 0; i < 2; ++i) {
-                Field &f = *fields[(r + i) % 2];
-                activate(f);
-                typeRound(f, keys, letter);
-            }
-        }
-        for (Field *f : fields) {
-            const long long length = f->edit->text().size();
-            std::printf("size=%d who=%s keys=%zu total_ms=%.4f key_ms=%.4f p90_ms=%.4f max_ms=%.4f "
-                        "focus=%d length=%lld\n",
-                        size, f->name, f->total.size(), quantile(f->total, 0.5),
-                        quantile(f->key, 0.5), quantile(f->total, 0.9), quantile(f->total, 1.0),
-                        f->focused ? 1 : 0, length);
-        }
+    for (int size : o.sizes) {
+        measureSize(fields, size, o, letter);
+        for (const Field *f : fields)
+            report(*f, size);
     }
     return 0;
 }

@@ -294,75 +294,97 @@ bool readAll(int fd, void *buf, size_t size)
     return true;
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+struct Options
 {
     const char *dir = nullptr;
     double timeoutS = 10;
     int settleMs = 300;
     double idleS = 0;
+    char **program = nullptr;
+    // A program named by a relative path is found from here, not from the
+    // working folder it is started in.
+    std::string programPath;
+};
 
+bool parseOptions(int argc, char **argv, Options &o)
+{
     int opt;
     while ((opt = getopt(argc, argv, "+C:t:s:i:vh")) != -1) {
         switch (opt) {
-        case 'C': dir = optarg; break;
-        case 't': timeoutS = std::atof(optarg); break;
-        case 's': settleMs = std::atoi(optarg); break;
-        case 'i': idleS = std::atof(optarg); break;
+        case 'C': o.dir = optarg; break;
+        case 't': o.timeoutS = std::atof(optarg); break;
+        case 's': o.settleMs = std::atoi(optarg); break;
+        case 'i': o.idleS = std::atof(optarg); break;
         case 'v': verbose = true; break;
-        default: usage(); return 64;
+        default: return false;
         }
     }
-    if (optind >= argc || timeoutS <= 0 || settleMs < 0 || idleS < 0) {
-        usage();
-        return 64;
-    }
-    char **program = argv + optind;
-    // A program named by a relative path is found from here, not from the
-    // working folder it is started in.
-    std::string programPath = program[0];
-    if (programPath.find('/') != std::string::npos) {
-        if (char *full = realpath(program[0], nullptr)) {
-            programPath = full;
+    if (optind >= argc || o.timeoutS <= 0 || o.settleMs < 0 || o.idleS < 0)
+        return false;
+    o.program = argv + optind;
+    o.programPath = o.program[0];
+    if (o.programPath.find('/') != std::string::npos) {
+        if (char *full = realpath(o.program[0], nullptr)) {
+            o.programPath = full;
             std::free(full);
         }
     }
+    return true;
+}
 
+// The X connection, listening for the root window's new top-level windows,
+// with the DAMAGE extension ready.
+struct Display
+{
+    xcb_connection_t *c = nullptr;
+    xcb_window_t root = 0;
+    uint8_t damageNotify = 0;
+    xcb_atom_t netWmPid = XCB_ATOM_NONE;
+};
+
+// 0, or the exit status when the display cannot be used.
+int connectDisplay(Display &d)
+{
     int screenNumber = 0;
-    xcb_connection_t *c = xcb_connect(nullptr, &screenNumber);
-    if (xcb_connection_has_error(c)) {
+    d.c = xcb_connect(nullptr, &screenNumber);
+    if (xcb_connection_has_error(d.c)) {
         const char *display = std::getenv("DISPLAY");
         fail("cannot connect to the X server %s", display ? display : "(DISPLAY unset)");
         return 69;
     }
-    fcntl(xcb_get_file_descriptor(c), F_SETFD, FD_CLOEXEC);
+    fcntl(xcb_get_file_descriptor(d.c), F_SETFD, FD_CLOEXEC);
 
-    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(d.c));
     for (int i = 0; i < screenNumber && it.rem; ++i)
         xcb_screen_next(&it);
-    const xcb_window_t root = it.data->root;
+    d.root = it.data->root;
 
-    const xcb_query_extension_reply_t *damageExt = xcb_get_extension_data(c, &xcb_damage_id);
+    const xcb_query_extension_reply_t *damageExt = xcb_get_extension_data(d.c, &xcb_damage_id);
     if (!damageExt || !damageExt->present) {
         fail("the X server has no DAMAGE extension");
         return 69;
     }
-    const uint8_t damageNotify = damageExt->first_event + XCB_DAMAGE_NOTIFY;
+    d.damageNotify = damageExt->first_event + XCB_DAMAGE_NOTIFY;
     std::free(xcb_damage_query_version_reply(
-        c, xcb_damage_query_version(c, XCB_DAMAGE_MAJOR_VERSION, XCB_DAMAGE_MINOR_VERSION),
+        d.c, xcb_damage_query_version(d.c, XCB_DAMAGE_MAJOR_VERSION, XCB_DAMAGE_MINOR_VERSION),
         nullptr));
 
-    const xcb_atom_t netWmPid = internAtom(c, "_NET_WM_PID");
+    d.netWmPid = internAtom(d.c, "_NET_WM_PID");
 
     const uint32_t rootMask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     if (xcb_generic_error_t *e = xcb_request_check(
-            c, xcb_change_window_attributes_checked(c, root, XCB_CW_EVENT_MASK, &rootMask))) {
+            d.c, xcb_change_window_attributes_checked(d.c, d.root, XCB_CW_EVENT_MASK, &rootMask))) {
         std::free(e);
         fail("cannot listen on the root window");
         return 69;
     }
+    return 0;
+}
 
+// Starts the program in its folder; 0 with the time just before its exec,
+// or the exit status when it could not be started.
+int startChild(const Options &o, double &t0)
+{
     // The child writes the time just before exec, then either nothing (the
     // pipe closes on exec) or the errno of a failed chdir or exec.
     int pipeFds[2];
@@ -390,7 +412,7 @@ int main(int argc, char **argv)
         signal(SIGTERM, SIG_DFL);
         signal(SIGHUP, SIG_DFL);
         int failure[2] = {0, 0}; // the step that failed (1 chdir, 2 exec), errno
-        if (dir && chdir(dir) != 0)
+        if (o.dir && chdir(o.dir) != 0)
             failure[0] = 1, failure[1] = errno;
         const int devNull = open("/dev/null", O_RDONLY);
         if (devNull >= 0) {
@@ -398,11 +420,11 @@ int main(int argc, char **argv)
             close(devNull);
         }
         dup2(2, 1);
-        const double t0 = nowMs();
-        if (write(pipeFds[1], &t0, sizeof t0) != sizeof t0)
+        const double start = nowMs();
+        if (write(pipeFds[1], &start, sizeof start) != sizeof start)
             _exit(127);
         if (!failure[0]) {
-            execvp(programPath.c_str(), program);
+            execvp(o.programPath.c_str(), o.program);
             failure[0] = 2, failure[1] = errno;
         }
         if (write(pipeFds[1], failure, sizeof failure) != sizeof failure)
@@ -411,123 +433,40 @@ int main(int argc, char **argv)
     }
     close(pipeFds[1]);
 
-    double t0 = 0;
     int failure[2] = {0, 0};
     const bool gotT0 = readAll(pipeFds[0], &t0, sizeof t0);
     const bool failed = gotT0 && readAll(pipeFds[0], failure, sizeof failure);
     close(pipeFds[0]);
-    if (!gotT0 || failed) {
-        child.end();
-        if (!gotT0)
-            fail("the child ended before exec");
-        else if (failure[0] == 1)
-            std::fprintf(stderr, "startwatch: cannot enter the folder %s: %s\n", dir,
-                         std::strerror(failure[1]));
-        else
-            std::fprintf(stderr, "startwatch: cannot start %s: %s\n", program[0],
-                         std::strerror(failure[1]));
-        return 70;
-    }
+    if (gotT0 && !failed)
+        return 0;
+    child.end();
+    if (!gotT0)
+        fail("the child ended before exec");
+    else if (failure[0] == 1)
+        std::fprintf(stderr, "startwatch: cannot enter the folder %s: %s\n", o.dir,
+                     std::strerror(failure[1]));
+    else
+        std::fprintf(stderr, "startwatch: cannot start %s: %s\n", o.program[0],
+                     std::strerror(failure[1]));
+    return 70;
+}
 
-    std::map<xcb_window_t, Window> windows;
-    const double deadline = t0 + timeoutS * 1e3;
+// Follows the top-level windows on the root window until one of the
+// child's is mapped and drawn into.
+class WindowWatch
+{
+public:
+    WindowWatch(const Display &d, double t0) : m_d(d), m_t0(t0) {}
+
+    xcb_window_t painted = 0;
     double mapMs = -1;
     double paintMs = -1;
-    xcb_window_t painted = 0;
-    const int xfd = xcb_get_file_descriptor(c);
 
-    auto handle = [&](xcb_generic_event_t *ev, double at) {
-        const uint8_t type = ev->response_type & 0x7f;
-        switch (type) {
-        case 0: // an error, such as BadWindow for a window that is already gone
-            if (verbose) {
-                auto *e = reinterpret_cast<xcb_generic_error_t *>(ev);
-                std::fprintf(stderr, "%9.2f  X error %d (request %d)\n", at - t0, e->error_code,
-                             e->major_code);
-            }
-            break;
-        case XCB_CREATE_NOTIFY: {
-            auto *e = reinterpret_cast<xcb_create_notify_event_t *>(ev);
-            if (e->parent != root)
-                break;
-            if (verbose)
-                std::fprintf(stderr, "%9.2f  create 0x%x %ux%u%s\n", at - t0, e->window,
-                             e->width, e->height, e->override_redirect ? " override-redirect" : "");
-            if (e->override_redirect)
-                break;
-            Window &w = windows[e->window];
-            w.damage = xcb_generate_id(c);
-            xcb_damage_create(c, w.damage, e->window, XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
-            xcb_flush(c);
-            break;
-        }
-        case XCB_MAP_NOTIFY: {
-            auto *e = reinterpret_cast<xcb_map_notify_event_t *>(ev);
-            if (verbose)
-                std::fprintf(stderr, "%9.2f  map 0x%x%s\n", at - t0, e->window,
-                             e->override_redirect ? " override-redirect" : "");
-            auto w = windows.find(e->window);
-            if (w == windows.end() || e->override_redirect)
-                break;
-            w->second.mapped = true;
-            w->second.mapMs = at;
-            break;
-        }
-        case XCB_UNMAP_NOTIFY: {
-            auto *e = reinterpret_cast<xcb_unmap_notify_event_t *>(ev);
-            auto w = windows.find(e->window);
-            if (w != windows.end())
-                w->second.mapped = false;
-            break;
-        }
-        case XCB_REPARENT_NOTIFY: {
-            // A window taken away from the root is no longer a top-level one.
-            auto *e = reinterpret_cast<xcb_reparent_notify_event_t *>(ev);
-            if (e->parent != root)
-                windows.erase(e->window);
-            break;
-        }
-        case XCB_DESTROY_NOTIFY: {
-            auto *e = reinterpret_cast<xcb_destroy_notify_event_t *>(ev);
-            windows.erase(e->window);
-            break;
-        }
-        default:
-            if (type == damageNotify) {
-                auto *e = reinterpret_cast<xcb_damage_notify_event_t *>(ev);
-                if (verbose)
-                    std::fprintf(stderr, "%9.2f  damage 0x%x %dx%d+%d+%d of %ux%u\n", at - t0,
-                                 e->drawable, e->area.width, e->area.height, e->area.x,
-                                 e->area.y, e->geometry.width, e->geometry.height);
-                if (painted)
-                    break;
-                auto w = windows.find(e->drawable);
-                if (w == windows.end() || !w->second.mapped)
-                    break;
-                const uint32_t pid = windowPid(c, e->drawable, netWmPid);
-                if (pid != 0 && pid != uint32_t(child.pid)) {
-                    windows.erase(w); // another client's window
-                    break;
-                }
-                painted = e->drawable;
-                mapMs = w->second.mapMs - t0;
-                paintMs = at - t0;
-            }
-            break;
-        }
-    };
-
-    // Handles every queued event; false when the connection broke.
-    auto drain = [&]() {
-        while (xcb_generic_event_t *ev = xcb_poll_for_event(c)) {
-            handle(ev, nowMs());
-            std::free(ev);
-        }
-        return !xcb_connection_has_error(c);
-    };
-
-    // Waits for events until the window is painted or until the given time.
-    auto waitUntil = [&](double until, bool stopAtPaint) {
+    // Waits for events until the window is painted (when stopAtPaint) or
+    // until the given time; false when the connection broke.
+    bool waitUntil(double until, bool stopAtPaint)
+    {
+        const int xfd = xcb_get_file_descriptor(m_d.c);
         for (;;) {
             if (!drain())
                 return false;
@@ -541,91 +480,230 @@ int main(int argc, char **argv)
             pollfd p{xfd, POLLIN, 0};
             poll(&p, 1, left < 50 ? int(left) + 1 : 50);
         }
-    };
+    }
 
-    if (!waitUntil(deadline, true)) {
+    // The painted window's DAMAGE object is no longer needed; its later
+    // drawing should not keep this client busy.
+    void stopDamage()
+    {
+        if (auto w = m_windows.find(painted); w != m_windows.end() && w->second.damage) {
+            xcb_damage_destroy(m_d.c, w->second.damage);
+            w->second.damage = 0;
+            xcb_flush(m_d.c);
+        }
+    }
+
+private:
+    // Handles every queued event; false when the connection broke.
+    bool drain()
+    {
+        while (xcb_generic_event_t *ev = xcb_poll_for_event(m_d.c)) {
+            handle(ev, nowMs());
+            std::free(ev);
+        }
+        return !xcb_connection_has_error(m_d.c);
+    }
+
+    void handle(xcb_generic_event_t *ev, double at)
+    {
+        const uint8_t type = ev->response_type & 0x7f;
+        switch (type) {
+        case 0: // an error, such as BadWindow for a window that is already gone
+            if (verbose) {
+                auto *e = reinterpret_cast<xcb_generic_error_t *>(ev);
+                std::fprintf(stderr, "%9.2f  X error %d (request %d)\n", at - m_t0, e->error_code,
+                             e->major_code);
+            }
+            break;
+        case XCB_CREATE_NOTIFY:
+            created(reinterpret_cast<xcb_create_notify_event_t *>(ev), at);
+            break;
+        case XCB_MAP_NOTIFY: {
+            auto *e = reinterpret_cast<xcb_map_notify_event_t *>(ev);
+            if (verbose)
+                std::fprintf(stderr, "%9.2f  map 0x%x%s\n", at - m_t0, e->window,
+                             e->override_redirect ? " override-redirect" : "");
+            auto w = m_windows.find(e->window);
+            if (w == m_windows.end() || e->override_redirect)
+                break;
+            w->second.mapped = true;
+            w->second.mapMs = at;
+            break;
+        }
+        case XCB_UNMAP_NOTIFY: {
+            auto *e = reinterpret_cast<xcb_unmap_notify_event_t *>(ev);
+            auto w = m_windows.find(e->window);
+            if (w != m_windows.end())
+                w->second.mapped = false;
+            break;
+        }
+        case XCB_REPARENT_NOTIFY: {
+            // A window taken away from the root is no longer a top-level one.
+            auto *e = reinterpret_cast<xcb_reparent_notify_event_t *>(ev);
+            if (e->parent != m_d.root)
+                m_windows.erase(e->window);
+            break;
+        }
+        case XCB_DESTROY_NOTIFY:
+            m_windows.erase(reinterpret_cast<xcb_destroy_notify_event_t *>(ev)->window);
+            break;
+        default:
+            if (type == m_d.damageNotify)
+                damaged(reinterpret_cast<xcb_damage_notify_event_t *>(ev), at);
+            break;
+        }
+    }
+
+    // Every window created on the root, but override-redirect ones
+    // (tooltips, menus), gets a DAMAGE object at once.
+    void created(const xcb_create_notify_event_t *e, double at)
+    {
+        if (e->parent != m_d.root)
+            return;
+        if (verbose)
+            std::fprintf(stderr, "%9.2f  create 0x%x %ux%u%s\n", at - m_t0, e->window, e->width,
+                         e->height, e->override_redirect ? " override-redirect" : "");
+        if (e->override_redirect)
+            return;
+        Window &w = m_windows[e->window];
+        w.damage = xcb_generate_id(m_d.c);
+        xcb_damage_create(m_d.c, w.damage, e->window, XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
+        xcb_flush(m_d.c);
+    }
+
+    // The first drawing into a mapped window of the child's is the paint.
+    void damaged(const xcb_damage_notify_event_t *e, double at)
+    {
+        if (verbose)
+            std::fprintf(stderr, "%9.2f  damage 0x%x %dx%d+%d+%d of %ux%u\n", at - m_t0, e->drawable,
+                         e->area.width, e->area.height, e->area.x, e->area.y, e->geometry.width,
+                         e->geometry.height);
+        if (painted)
+            return;
+        auto w = m_windows.find(e->drawable);
+        if (w == m_windows.end() || !w->second.mapped)
+            return;
+        const uint32_t pid = windowPid(m_d.c, e->drawable, m_d.netWmPid);
+        if (pid != 0 && pid != uint32_t(child.pid)) {
+            m_windows.erase(w); // another client's window
+            return;
+        }
+        painted = e->drawable;
+        mapMs = w->second.mapMs - m_t0;
+        paintMs = at - m_t0;
+    }
+
+    const Display &m_d;
+    const double m_t0;
+    std::map<xcb_window_t, Window> m_windows;
+};
+
+// Why no window was painted in time; the exit status.
+int notPainted(const Options &o)
+{
+    if (child.ended()) {
+        if (WIFEXITED(child.status))
+            std::fprintf(stderr, "startwatch: %s ended with status %d before a window was painted\n",
+                         o.program[0], WEXITSTATUS(child.status));
+        else
+            std::fprintf(stderr, "startwatch: %s was killed by signal %d before a window was painted\n",
+                         o.program[0], WTERMSIG(child.status));
+    } else {
+        child.end();
+        std::fprintf(stderr, "startwatch: %s showed no painted window within %g s\n", o.program[0],
+                     o.timeoutS);
+    }
+    return 75;
+}
+
+// What the child costs while left alone for idleS seconds, as the fields
+// added to the printed line; false when it ended meanwhile.
+bool measureIdle(const Display &d, WindowWatch &watch, double idleS, std::string &fields)
+{
+    watch.stopDamage();
+    const bool focusBefore = hasFocus(d.c, watch.painted);
+    const double from = nowMs();
+    const Usage a = usageOf(child.pid);
+    watch.waitUntil(from + idleS * 1e3, false);
+    const Usage b = usageOf(child.pid);
+    const double to = nowMs();
+    const bool focusAfter = hasFocus(d.c, watch.painted);
+    if (child.ended())
+        return false;
+    long voluntary = 0, involuntary = 0;
+    std::string byThread;
+    for (const auto &[tid, t] : b.threads) {
+        long v = t.voluntary, iv = t.involuntary;
+        if (auto before = a.threads.find(tid); before != a.threads.end()) {
+            v -= before->second.voluntary;
+            iv -= before->second.involuntary;
+        }
+        voluntary += v;
+        involuntary += iv;
+        if (!byThread.empty())
+            byThread += ',';
+        std::string name = t.name;
+        for (char &ch : name) {
+            if (ch == ' ' || ch == ',' || ch == ':' || ch == '=')
+                ch = '_';
+        }
+        byThread += name + ':' + std::to_string(v);
+    }
+    char buf[256];
+    std::snprintf(buf, sizeof buf, " idle_s=%.3f cpu_ms=%.3f stat_ms=%.0f vcsw=%ld nvcsw=%ld focus=%d",
+                  (to - from) / 1e3, b.cpuMs - a.cpuMs, b.statMs - a.statMs, voluntary, involuntary,
+                  focusBefore && focusAfter ? 1 : 0);
+    fields = buf;
+    fields += " by_thread=" + byThread;
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    Options o;
+    if (!parseOptions(argc, argv, o)) {
+        usage();
+        return 64;
+    }
+    Display d;
+    if (const int status = connectDisplay(d))
+        return status;
+    double t0 = 0;
+    if (const int status = startChild(o, t0))
+        return status;
+
+    WindowWatch watch(d, t0);
+    if (!watch.waitUntil(t0 + o.timeoutS * 1e3, true)) {
         child.end();
         fail("lost the connection to the X server");
         return 69;
     }
-    if (!painted) {
-        if (child.ended()) {
-            if (WIFEXITED(child.status))
-                std::fprintf(stderr, "startwatch: %s ended with status %d before a window was "
-                                     "painted\n", program[0], WEXITSTATUS(child.status));
-            else
-                std::fprintf(stderr, "startwatch: %s was killed by signal %d before a window "
-                                     "was painted\n", program[0], WTERMSIG(child.status));
-        } else {
-            child.end();
-            std::fprintf(stderr, "startwatch: %s showed no painted window within %g s\n",
-                         program[0], timeoutS);
-        }
-        return 75;
-    }
+    if (!watch.painted)
+        return notPainted(o);
 
     // Let the start-up finish, keep reading events, then take the memory.
-    waitUntil(nowMs() + settleMs, false);
+    watch.waitUntil(nowMs() + o.settleMs, false);
     if (child.ended()) {
-        fail("%s ended during the settle time", program[0]);
+        fail("%s ended during the settle time", o.program[0]);
         return 75;
     }
     const long rssKb = statusKb(child.pid, "VmRSS");
     const long hwmKb = statusKb(child.pid, "VmHWM");
 
     std::string idle;
-    if (idleS > 0) {
-        // The DAMAGE object is no longer needed; the idle window's drawing
-        // should not keep this client busy.
-        if (auto w = windows.find(painted); w != windows.end() && w->second.damage) {
-            xcb_damage_destroy(c, w->second.damage);
-            w->second.damage = 0;
-            xcb_flush(c);
-        }
-        const bool focusBefore = hasFocus(c, painted);
-        const double from = nowMs();
-        const Usage a = usageOf(child.pid);
-        waitUntil(from + idleS * 1e3, false);
-        const Usage b = usageOf(child.pid);
-        const double to = nowMs();
-        const bool focusAfter = hasFocus(c, painted);
-        if (child.ended()) {
-            fail("%s ended during the idle time", program[0]);
-            return 75;
-        }
-        long voluntary = 0, involuntary = 0;
-        std::string byThread;
-        for (const auto &[tid, t] : b.threads) {
-            long v = t.voluntary, iv = t.involuntary;
-            if (auto before = a.threads.find(tid); before != a.threads.end()) {
-                v -= before->second.voluntary;
-                iv -= before->second.involuntary;
-            }
-            voluntary += v;
-            involuntary += iv;
-            if (!byThread.empty())
-                byThread += ',';
-            std::string name = t.name;
-            for (char &ch : name) {
-                if (ch == ' ' || ch == ',' || ch == ':' || ch == '=')
-                    ch = '_';
-            }
-            byThread += name + ':' + std::to_string(v);
-        }
-        char buf[256];
-        std::snprintf(buf, sizeof buf, " idle_s=%.3f cpu_ms=%.3f stat_ms=%.0f vcsw=%ld nvcsw=%ld focus=%d",
-                      (to - from) / 1e3, b.cpuMs - a.cpuMs, b.statMs - a.statMs, voluntary,
-                      involuntary, focusBefore && focusAfter ? 1 : 0);
-        idle = buf;
-        idle += " by_thread=" + byThread;
+    if (o.idleS > 0 && !measureIdle(d, watch, o.idleS, idle)) {
+        fail("%s ended during the idle time", o.program[0]);
+        return 75;
     }
 
     child.end();
-    xcb_disconnect(c);
+    xcb_disconnect(d.c);
 
     if (verbose)
-        std::fprintf(stderr, "painted window 0x%x\n", painted);
-    std::printf("map_ms=%.2f paint_ms=%.2f rss_kb=%ld hwm_kb=%ld%s\n", mapMs, paintMs, rssKb,
+        std::fprintf(stderr, "painted window 0x%x\n", watch.painted);
+    std::printf("map_ms=%.2f paint_ms=%.2f rss_kb=%ld hwm_kb=%ld%s\n", watch.mapMs, watch.paintMs, rssKb,
                 hwmKb, idle.c_str());
     return 0;
 }
