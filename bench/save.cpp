@@ -1,5 +1,5 @@
 // save: the time of one "save and copy" in the main window with a long
-// message list, beside writing the same bytes to a file and syncing it.
+// message list, beside the least a save that never leaves a cut file costs.
 //
 //   save [-r runs]
 //
@@ -7,27 +7,29 @@
 // window starts as in the program and is shown. Each run puts a new message
 // of 100 characters in the field and times the command (Button5Click: the
 // message is added to the list, Data/sms.txt is written again and the text
-// goes to the clipboard). Then, as the floor, the bytes that Data/sms.txt
-// now holds are written with write(2) to a new scratch file beside it,
-// followed by fsync(2) and close(2). The two take turns going first, and
-// each starts after a sync(2), with nothing left to write back.
+// goes to the clipboard). Then, as the floor, the least crash-safe replace
+// of a file of that size: the bytes that Data/sms.txt now holds are written
+// with write(2) to a new scratch file beside it, followed by fsync(2), a
+// rename(2) over an old file of the same size and an fsync(2) of the folder.
+// The two take turns going first, and each starts after a sync(2), with
+// nothing left to write back.
 //
-// After both, three figures that show where the time of a save goes, each
-// after a sync(2) as well:
+// After both, three figures for reference and to show where the time of a
+// save goes, each after a sync(2) as well:
+//   write_ms    write(2), fsync(2) and close(2) of the same bytes to a new
+//               file, not renamed: what any save that syncs costs at least
 //   join_ms     the store joining the list's items into the file's bytes
 //               (formats::joinMessages)
 //   file_ms     the store's atomic write of those bytes over a file of the
 //               same size beside Data/sms.txt
 //               (datafiles::saveFile)
-//   replace_ms  the least an atomic replace costs: write(2) and fsync(2) of a
-//               new file, rename(2) over an old file of the same size and an
-//               fsync(2) of the folder
 //
 // Prints one line a run:
-//   save_ms=... floor_ms=... join_ms=... file_ms=... replace_ms=... bytes=...
+//   save_ms=... replace_ms=... write_ms=... join_ms=... file_ms=... bytes=...
 //   items=... saved=1
 // saved=1 when the file grew and the list has one item more.
 
+#include "eventwait.h"
 #include "mainwindowstart.h"
 #include "mainwindow/tform1.h"
 #include "store/formats.h"
@@ -46,14 +48,6 @@
 #include <unistd.h>
 
 namespace {
-
-void processFor(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
 
 // open, write, fsync, close; milliseconds, or -1.
 double writeAndSync(const char *path, const QByteArray &bytes)
@@ -107,18 +101,136 @@ qint64 fileSize(const char *path)
     return QFile(QString::fromLocal8Bit(path)).size();
 }
 
+double elapsedMs(const QElapsedTimer &t)
+{
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+const char *const kMessageFile = "Data/sms.txt";
+const char *const kScratch = "Data/floor.tmp";
+const char *const kOld = "Data/floor.old";
+const char *const kApart = "Data/apart.txt";
+
+struct Run
+{
+    double saveMs = -1;
+    double replaceMs = -1;
+    double writeMs = -1;
+    double joinMs = -1;
+    double fileMs = -1;
+    bool saved = false;
+};
+
+bool parseRuns(int argc, char *argv[], int &runs)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-r") == 0 && i + 1 < argc)
+            runs = std::atoi(argv[++i]);
+        else
+            return false;
+    }
+    return runs > 0;
+}
+
+// A new message of 100 characters in the field, different in every run.
+void typeMessage(int run)
+{
+    const QString base = QStringLiteral("Ahoj, prídeš zajtra o štvrtej? Kúp cestou chlieb, mlieko a maslo. "
+                                        "Žiadne ospravedlnenia :) Bixel Bixel Bixel ");
+    Form1->Edit1->setText((QStringLiteral("beh %1 ").arg(run, 3, 10, QLatin1Char('0')) + base).left(100));
+    processFor(20);
+}
+
+// The command itself, from a synced disk.
+void timeSave(Run &run)
+{
+    const qint64 sizeBefore = fileSize(kMessageFile);
+    const int itemsBefore = Form1->ListBox1->Items->count();
+    ::sync();
+    QElapsedTimer t;
+    t.start();
+    try {
+        Form1->Button5Click(nullptr);
+    } catch (const Exception &e) {
+        std::fprintf(stderr, "save: %s\n", qPrintable(e.message()));
+    }
+    run.saveMs = elapsedMs(t);
+    run.saved = fileSize(kMessageFile) > sizeBefore && Form1->ListBox1->Items->count() == itemsBefore + 1;
+    // The window catches up outside the timing.
+    processFor(50);
+}
+
+QByteArray messageFileBytes()
+{
+    QFile f(QString::fromLatin1(kMessageFile));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The floor: the least crash-safe replace of the message file's bytes, over
+// an old file of the same size put in place beforehand.
+void timeReplace(Run &run)
+{
+    const QByteArray bytes = messageFileBytes();
+    ::unlink(kScratch);
+    if (bytes.isEmpty() || writeAndSync(kOld, bytes) < 0)
+        return;
+    ::sync();
+    run.replaceMs = atomicReplace("Data", kScratch, kOld, bytes);
+    ::unlink(kOld);
+    ::unlink(kScratch);
+}
+
+// For reference: the same bytes written and synced, nothing renamed.
+void timeWrite(Run &run, const QByteArray &bytes)
+{
+    ::unlink(kScratch);
+    ::sync();
+    run.writeMs = writeAndSync(kScratch, bytes);
+    ::unlink(kScratch);
+}
+
+// Where the time of a save goes: the join, and the store's write of its
+// bytes. The write goes over a file of its own: one over Data/sms.txt
+// behind the window's back would look like another copy's save to it, and
+// the next save would load the list again first.
+void timeApart(Run &run, QByteArray &bytes)
+{
+    ::sync();
+    QElapsedTimer t;
+    t.start();
+    bytes = formats::joinMessages(*Form1->ListBox1->Items);
+    run.joinMs = elapsedMs(t);
+
+    if (writeAndSync(kApart, bytes) >= 0) {
+        ::sync();
+        t.start();
+        try {
+            const datafiles::FileDescriptor folder(datafiles::openFolder());
+            datafiles::saveFile(folder.get(), QByteArrayLiteral("apart.txt"), QString::fromLatin1(kApart), bytes);
+            run.fileMs = elapsedMs(t);
+        } catch (const Exception &e) {
+            std::fprintf(stderr, "save: %s\n", qPrintable(e.message()));
+        }
+    }
+    ::unlink(kApart);
+}
+
+void report(const Run &run)
+{
+    std::printf("save_ms=%.3f replace_ms=%.3f write_ms=%.3f join_ms=%.3f file_ms=%.3f "
+                "bytes=%lld items=%d saved=%d\n",
+                run.saveMs, run.replaceMs, run.writeMs, run.joinMs, run.fileMs,
+                (long long)fileSize(kMessageFile), Form1->ListBox1->Items->count(), run.saved ? 1 : 0);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     int runs = 15;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "-r") == 0 && i + 1 < argc) {
-            runs = std::atoi(argv[++i]);
-        } else {
-            std::fprintf(stderr, "usage: save [-r runs]\n");
-            return 64;
-        }
+    if (!parseRuns(argc, argv, runs)) {
+        std::fprintf(stderr, "usage: save [-r runs]\n");
+        return 64;
     }
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     std::fprintf(stderr, "save: timing Button5Click(nullptr)\n");
@@ -132,91 +244,21 @@ int main(int argc, char *argv[])
     Form1->activateWindow();
     processFor(300);
 
-    const char *file = "Data/sms.txt";
-    const char *scratch = "Data/floor.tmp";
-    const char *old = "Data/floor.old";
-    const char *apart = "Data/apart.txt";
-    const QString base = QStringLiteral("Ahoj, prídeš zajtra o štvrtej? Kúp cestou chlieb, mlieko a maslo. "
-                                        "Žiadne ospravedlnenia :) Bixel Bixel Bixel ");
     int failures = 0;
     for (int r = 0; r < runs; ++r) {
-        const QString message = (QStringLiteral("beh %1 ").arg(r, 3, 10, QLatin1Char('0')) + base).left(100);
-        Form1->Edit1->setText(message);
-        processFor(20);
-
-        double saveMs = -1, floorMs = -1;
-        bool saved = false;
-        auto timeSave = [&] {
-            const qint64 sizeBefore = fileSize(file);
-            const int itemsBefore = Form1->ListBox1->Items->count();
-            ::sync();
-            QElapsedTimer t;
-            t.start();
-            try {
-                Form1->Button5Click(nullptr);
-            } catch (const Exception &e) {
-                std::fprintf(stderr, "save: %s\n", qPrintable(e.message()));
-            }
-            saveMs = double(t.nsecsElapsed()) / 1e6;
-            saved = fileSize(file) > sizeBefore && Form1->ListBox1->Items->count() == itemsBefore + 1;
-            // The window catches up outside the timing.
-            processFor(50);
-        };
-        auto timeFloor = [&] {
-            QFile f(QString::fromLatin1(file));
-            if (!f.open(QIODevice::ReadOnly))
-                return;
-            const QByteArray bytes = f.readAll();
-            ::unlink(scratch);
-            ::sync();
-            floorMs = writeAndSync(scratch, bytes);
-            ::unlink(scratch);
-        };
+        Run run;
+        typeMessage(r);
+        // The save and its floor take turns going first.
         if (r % 2 == 0)
-            timeSave(), timeFloor();
+            timeSave(run), timeReplace(run);
         else
-            timeFloor(), timeSave();
-        if (!saved)
+            timeReplace(run), timeSave(run);
+        if (!run.saved)
             ++failures;
-
-        // Where the time goes.
-        double joinMs = -1, fileMs = -1, replaceMs = -1;
-        {
-            ::sync();
-            QElapsedTimer t;
-            t.start();
-            const QByteArray bytes = formats::joinMessages(*Form1->ListBox1->Items);
-            joinMs = double(t.nsecsElapsed()) / 1e6;
-
-            // Over a file of its own: a write over Data/sms.txt behind the
-            // window's back would look like another copy's save to it, and
-            // the next save would load the list again first.
-            if (writeAndSync(apart, bytes) >= 0) {
-                ::sync();
-                t.start();
-                try {
-                    const datafiles::FileDescriptor folder(datafiles::openFolder());
-                    datafiles::saveFile(folder.get(), QByteArrayLiteral("apart.txt"), QString::fromLatin1(apart), bytes);
-                    fileMs = double(t.nsecsElapsed()) / 1e6;
-                } catch (const Exception &e) {
-                    std::fprintf(stderr, "save: %s\n", qPrintable(e.message()));
-                }
-            }
-            ::unlink(apart);
-
-            // An old file of the same size to replace, in place beforehand.
-            if (writeAndSync(old, bytes) >= 0) {
-                ::sync();
-                replaceMs = atomicReplace("Data", scratch, old, bytes);
-            }
-            ::unlink(old);
-            ::unlink(scratch);
-        }
-
-        std::printf("save_ms=%.3f floor_ms=%.3f join_ms=%.3f file_ms=%.3f replace_ms=%.3f "
-                    "bytes=%lld items=%d saved=%d\n",
-                    saveMs, floorMs, joinMs, fileMs, replaceMs, (long long)fileSize(file),
-                    Form1->ListBox1->Items->count(), saved ? 1 : 0);
+        QByteArray bytes;
+        timeApart(run, bytes);
+        timeWrite(run, bytes);
+        report(run);
     }
     return failures == runs ? 2 : 0;
 }

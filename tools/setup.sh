@@ -9,7 +9,7 @@ POCITKO_PACKAGES=(
 )
 # What the tests and benchmarks need on top: an X server and X clients.
 POCITKO_TEST_PACKAGES=(
-  xvfb xauth xdotool xclip x11-utils x11-xkb-utils
+  xvfb xauth xdotool xclip x11-utils x11-xkb-utils python3
   libxcb-damage0-dev
   clang libclang-rt-14-dev desktop-file-utils
   # Real window managers for the window checks, and a client to ask them.
