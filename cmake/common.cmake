@@ -1,5 +1,6 @@
-# What the program, its benchmarks and its fuzz targets are all built with;
-# each CMakeLists.txt includes this right after project().
+# What the program, its tests and benchmarks, and the fuzz targets are all
+# built with: the project's CMakeLists.txt and fuzz/CMakeLists.txt (a
+# project of its own, built with clang) include this right after project().
 
 set(CMAKE_CXX_STANDARD 17)
 set(CMAKE_CXX_STANDARD_REQUIRED ON)
