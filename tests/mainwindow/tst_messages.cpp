@@ -538,20 +538,42 @@ private Q_SLOTS:
     }
 
     // A message whose save failed waits at the end of the list for the next
-    // save, also when another copy saved in between.
+    // save, also when another copy saved in between: a file that refuses
+    // the write, or another copy that stalls in its save while it holds the
+    // folder's lock (a save here waits for it only so long, then fails as a
+    // refused write does, writing nothing).
+    void unsavedMessageOutlivesAnotherCopysSave_data()
+    {
+        QTest::addColumn<bool>("lockKept"); // else the file is read-only
+        QTest::newRow("read-only file") << false;
+        QTest::newRow("another copy keeps the lock") << true;
+    }
     void unsavedMessageOutlivesAnotherCopysSave()
     {
+        QFETCH(bool, lockKept);
         QVERIFY(start(QByteArray("old\r\n")));
-        QVERIFY(::chmod("Data/sms.txt", 0444) == 0);
+        // The other copy's save, read before this copy's attempt, ends only
+        // once it is told to go.
+        std::unique_ptr<LockHolder> other;
+        if (lockKept)
+            other = std::make_unique<LockHolder>([] { return saveAsAnotherCopy("old\r\nother\r\n"); });
+        else
+            QVERIFY(::chmod("Data/sms.txt", 0444) == 0);
         ErrorBox box;
         box.arm();
         Form1->Edit1->setText(QStringLiteral("mine"));
         TApplication::guard([] { Form1->Button5Click(nullptr); });
         QTRY_VERIFY(box.seen);
         QCOMPARE(box.text, QStringLiteral("Cannot create file Data/sms.txt."));
-        QVERIFY(::chmod("Data/sms.txt", 0644) == 0);
+        QCOMPARE(readBytes("Data/sms.txt"), QByteArray("old\r\n"));
+        QCOMPARE(Form1->ListBox1->Items->toList(), (QStringList{"old", "mine"}));
+        if (lockKept) {
+            QVERIFY(other->letGo());
+        } else {
+            QVERIFY(::chmod("Data/sms.txt", 0644) == 0);
+            QVERIFY(otherCopySaves("old\r\nother\r\n"));
+        }
 
-        QVERIFY(otherCopySaves("old\r\nother\r\n"));
         Form1->Edit1->setText(QStringLiteral("next"));
         Form1->Button5Click(nullptr);
         QCOMPARE(readBytes("Data/sms.txt"), QByteArray("old\r\nother\r\nmine\r\nnext\r\n"));
@@ -599,35 +621,6 @@ private Q_SLOTS:
         QVERIFY(WIFEXITED(status));
         QCOMPARE(WEXITSTATUS(status), 0);
         QCOMPARE(readBytes("Data/sms.txt"), QByteArray("a\r\nb\r\nnew\r\n"));
-    }
-
-    // Another copy stalls in its save while it holds the folder's lock. A
-    // save here waits for it only so long, then fails as a refused write
-    // does, writing nothing and keeping its message; once the other copy
-    // has saved, the next save here takes in the other's message and keeps
-    // its own.
-    void staleLockHolderLosesNothing()
-    {
-        QVERIFY(start(QByteArray("a\r\n")));
-        // Its save, read before this copy's attempt, ends only once it is
-        // told to go.
-        LockHolder other([] { return saveAsAnotherCopy("a\r\nother\r\n"); });
-
-        ErrorBox box;
-        box.arm();
-        Form1->Edit1->setText(QStringLiteral("mine"));
-        TApplication::guard([] { Form1->Button5Click(nullptr); });
-        QTRY_VERIFY(box.seen);
-        QCOMPARE(box.text, QStringLiteral("Cannot create file Data/sms.txt."));
-        QCOMPARE(readBytes("Data/sms.txt"), QByteArray("a\r\n"));
-        QCOMPARE(Form1->ListBox1->Items->toList(), (QStringList{"a", "mine"}));
-
-        QVERIFY(other.letGo());
-
-        Form1->Edit1->setText(QStringLiteral("next"));
-        Form1->Button5Click(nullptr);
-        QCOMPARE(readBytes("Data/sms.txt"), QByteArray("a\r\nother\r\nmine\r\nnext\r\n"));
-        QCOMPARE(Form1->ListBox1->Items->toList(), (QStringList{"a", "other", "mine", "next"}));
     }
 
     void deleteFailures_data()
