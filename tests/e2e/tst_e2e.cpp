@@ -259,6 +259,7 @@ private Q_SLOTS:
     void noKeeperWithoutClipboard();
     void twoCopiesSaveInTurn();
     void stalledCopyLosesNothing();
+    void folderNameNotUtf8();
     void dataIsPlainFile();
     void messageFileBecomesFolder();
     void folderNotWritableAsRoot();
@@ -1310,6 +1311,94 @@ void TestEndToEnd::stalledCopyLosesNothing()
     QVERIFY2(endedWithZero(firstCopy, &why), qPrintable(QStringLiteral("first copy: ") + why));
     QCOMPARE(readBytes(messages), QByteArray("old\r\na\r\nb\r\nb2\r\n"));
     QCOMPARE(entriesOf(folder() + QStringLiteral("/Data")), kDataFiles);
+}
+
+// The bytes of a file by its path in bytes, which need not be text;
+// "<unreadable>" when it cannot be read.
+static QByteArray bytesAtPath(const QByteArray &path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return "<unreadable>";
+    QByteArray bytes;
+    char chunk[4096];
+    ssize_t n;
+    while ((n = ::read(fd, chunk, sizeof chunk)) > 0)
+        bytes.append(chunk, n);
+    ::close(fd);
+    return bytes;
+}
+
+// Started in a folder whose name is Latin-2 bytes, not UTF-8, the program
+// saves, deletes and writes both settings there.
+void TestEndToEnd::folderNameNotUtf8()
+{
+    const QByteArray name("lat2\xe8\xe1p");
+    const QByteArray odd = QFile::encodeName(folder()) + '/' + name;
+    QVERIFY(::mkdir(odd.constData(), 0700) == 0);
+    // Its files go before the folder does, which cannot remove them itself.
+    struct Remove
+    {
+        QByteArray odd;
+        ~Remove()
+        {
+            for (const char *file : {"/Data/sms.txt", "/Data/sms1.txt", "/Data/sms2.txt"})
+                ::unlink((odd + file).constData());
+            ::rmdir((odd + "/Data").constData());
+            ::rmdir(odd.constData());
+        }
+    } remove{odd};
+    auto waitForBytes = [&](const char *file, const QByteArray &expected) {
+        return pollFor([&] { return bytesAtPath(odd + "/Data/" + file); },
+                       [&](const QByteArray &bytes) { return bytes == expected; });
+    };
+
+    // The shell enters the folder by its bytes, and becomes the program.
+    QVERIFY(startProgram(folder(), {QStringLiteral("sh"), QStringLiteral("-c"),
+                                    QStringLiteral("cd \"$(printf 'lat2\\350\\341p')\" && exec \"$0\"")}));
+    const WidList found = m_x.waitForWindows(kMainWindowName, 1);
+    QVERIFY2(found.size() == 1, qPrintable(QStringLiteral("main windows seen: ") + toString(found)));
+    const Wid window = found.first();
+    QCOMPARE(waitForLength(window, 0), lengthText(0));
+    QVERIFY2(m_x.waitForFocus(window), "the main window never got the input focus");
+    QCOMPARE(waitForBytes("sms1.txt", "32766"), QByteArray("32766"));
+
+    QVERIFY(m_x.type(QStringLiteral("a1")));
+    QCOMPARE(waitForLength(window, 2), lengthText(2));
+    QVERIFY(m_x.keys({QStringLiteral("Return")}));
+    QCOMPARE(waitForBytes("sms.txt", "a1\r\n"), QByteArray("a1\r\n"));
+    QVERIFY(m_x.type(QStringLiteral("b2")));
+    QVERIFY(m_x.keys({QStringLiteral("Return")}));
+    QCOMPARE(waitForBytes("sms.txt", "a1\r\nb2\r\n"), QByteArray("a1\r\nb2\r\n"));
+
+    // The first message deleted.
+    QString why;
+    const QPoint origin = clientOrigin(window);
+    QVERIFY(m_x.click(origin + QPoint(kListLeft + 40, kListTop + kListBorder + kListRowHeight / 2)));
+    QVERIFY(m_x.click(origin + kDeleteButton));
+    QVERIFY2(waitForDialog(kConfirmName, &why), qPrintable(why));
+    QVERIFY(m_x.keys({QStringLiteral("Return")}));
+    QCOMPARE(waitForBytes("sms.txt", "b2\r\n"), QByteArray("b2\r\n"));
+    QVERIFY2(waitForDialogGone(kConfirmName, window, &why), qPrintable(why));
+
+    // Both settings, through their dialogs' OK.
+    const Wid limit = openLimitDialog(window, &why);
+    QVERIFY2(limit, qPrintable(why));
+    const QPoint limitOrigin = m_x.geometry(limit).topLeft();
+    QVERIFY(m_x.click(limitOrigin + kLimit160));
+    QVERIFY(m_x.click(limitOrigin + kLimitOk));
+    QCOMPARE(waitForBytes("sms1.txt", "160"), QByteArray("160"));
+    QVERIFY2(waitForDialogGone(kLimitDialogName, window, &why), qPrintable(why));
+    const Wid buttonText = openSettingsDialog(window, 1, kButtonTextDialogName, &why);
+    QVERIFY2(buttonText, qPrintable(why));
+    QVERIFY(m_x.type(QStringLiteral("Hi")));
+    QVERIFY(m_x.keys({QStringLiteral("Return")}));
+    QCOMPARE(waitForBytes("sms2.txt", "Hi"), QByteArray("Hi"));
+    QVERIFY2(waitForDialogGone(kButtonTextDialogName, window, &why), qPrintable(why));
+
+    QVERIFY(m_x.keys({QStringLiteral("Escape")}));
+    QVERIFY2(endedWithZero(m_x.programs().constLast(), &why), qPrintable(why));
+    QCOMPARE(bytesAtPath(odd + "/Data/sms.txt"), QByteArray("b2\r\n"));
 }
 
 // A plain file where the data folder belongs: nothing can be created, the
