@@ -9,7 +9,9 @@
 #include <QLayout>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QProxyStyle>
 #include <QScreen>
+#include <QStyleOptionMenuItem>
 #include <QWindow>
 
 namespace {
@@ -37,6 +39,26 @@ QChar letterOf(const QKeyEvent *event)
     const int key = event->key();
     return key <= 0xFFFF ? QChar(key) : QChar();
 }
+
+// Fusion highlights a menu title only while its menu is open. With the
+// keyboard on the menu bar (F10, a lone Alt) the title it stands on is
+// highlighted the same way, so that the user sees where the keyboard is.
+class MenuBarStyle : public QProxyStyle
+{
+public:
+    void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                     const QWidget *widget) const override
+    {
+        const auto *item = qstyleoption_cast<const QStyleOptionMenuItem *>(option);
+        if (element == CE_MenuBarItem && item && (item->state & State_Selected) && widget && widget->hasFocus()) {
+            QStyleOptionMenuItem keyboard(*item);
+            keyboard.state |= State_Sunken;
+            QProxyStyle::drawControl(element, &keyboard, painter, widget);
+            return;
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+};
 
 } // namespace
 
@@ -181,8 +203,12 @@ void TForm::prepareFirstShow()
     if (fixed)
         client->setFixedSize(m_clientSize);
     // The menu bar keeps the desktop's menu font, not the window's.
-    if (QMenuBar *bar = findChild<QMenuBar *>(QString(), Qt::FindDirectChildrenOnly))
+    if (QMenuBar *bar = findChild<QMenuBar *>(QString(), Qt::FindDirectChildrenOnly)) {
         bar->setFont(QApplication::font(bar));
+        auto *style = new MenuBarStyle;
+        style->setParent(bar);
+        bar->setStyle(style);
+    }
     if (fixed && layout())
         layout()->setSizeConstraint(QLayout::SetFixedSize);
     ensurePolished();

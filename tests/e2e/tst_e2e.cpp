@@ -13,6 +13,7 @@
 #include "../common/rootcases.h"
 #include "../common/xsession.h"
 
+#include <QColor>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
@@ -245,6 +246,7 @@ private Q_SLOTS:
     void menuShortcutsDoNothing();
     void f10PutsTheKeyboardOnTheMenuBar_data();
     void f10PutsTheKeyboardOnTheMenuBar();
+    void menuBarShowsWhereTheKeyboardIs();
     void secondCopy();
     void typingShowsLength_data();
     void typingShowsLength();
@@ -830,6 +832,46 @@ void TestEndToEnd::menuShortcutsDoNothing()
     QCOMPARE(m_x.property(window, QStringLiteral("_NET_WM_ICON_NAME")), QStringLiteral("3"));
     QCOMPARE(toString(m_x.viewableWindows()), toString(shown));
     QCOMPARE(m_x.focusedWindow(), window);
+}
+
+// The pixels of the selection's blue in a picture.
+static int highlighted(const QImage &picture)
+{
+    int count = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            if (c.blue() - c.red() > 80)
+                ++count;
+        }
+    }
+    return count;
+}
+
+// With the keyboard on the menu bar the title it stands on is highlighted,
+// as an open menu's title is, and no other.
+void TestEndToEnd::menuBarShowsWhereTheKeyboardIs()
+{
+    QString why;
+    const Wid window = openMainWindow(&why);
+    QVERIFY2(window, qPrintable(why));
+    const QRect g = m_x.geometry(window);
+    const int menuBarHeight = g.height() - kClientHeight;
+    // A band of each title around its middle.
+    const QRect settings(g.x() + kSettingsMenuX - 10, g.y(), 20, menuBarHeight);
+    const QRect about(g.x() + kAboutMenuX - 10, g.y(), 20, menuBarHeight);
+    // Which titles are highlighted, once the picture shows what is expected.
+    auto shown = [&](bool first, bool second) {
+        return pollFor([&] { return std::make_pair(highlighted(m_x.grab(settings)) > 20, highlighted(m_x.grab(about)) > 20); },
+                       [&](const std::pair<bool, bool> &now) { return now == std::make_pair(first, second); });
+    };
+    QCOMPARE(shown(false, false), std::make_pair(false, false));
+    QVERIFY(m_x.keys({QStringLiteral("F10")}));
+    QCOMPARE(shown(true, false), std::make_pair(true, false));
+    QVERIFY(m_x.keys({QStringLiteral("Right")}));
+    QCOMPARE(shown(false, true), std::make_pair(false, true));
+    QVERIFY(m_x.keys({QStringLiteral("Escape")}));
+    QCOMPARE(shown(false, false), std::make_pair(false, false));
 }
 
 void TestEndToEnd::secondCopy()
@@ -1829,6 +1871,9 @@ void TestEndToEnd::pasteFromAnOwnerThatNeverAnswers()
 // changes nothing, and the program goes on.
 void TestEndToEnd::largePasteUnderAMemoryLimit()
 {
+#ifdef __SANITIZE_ADDRESS__
+    QSKIP("AddressSanitizer's shadow memory takes more address space than the limit leaves");
+#endif
     if (QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty())
         QSKIP("missing xclip: install the package xclip");
     QTemporaryDir texts;

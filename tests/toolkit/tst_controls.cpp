@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QImage>
 #include <QInputMethodEvent>
@@ -419,6 +420,28 @@ private Q_SLOTS:
         QTest::keyClick(w.edit, Qt::Key_Z, Qt::ControlModifier);
         QTest::keyClick(w.edit, Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(w.edit->text(), QString());
+    }
+
+    // Text dropped from elsewhere enters as a paste does: cut to the room
+    // left and in the code page, the caret after it.
+    void dropCutToTheRoom()
+    {
+        FieldWindow w;
+        QVERIFY(w.ready());
+        w.edit->setText(QStringLiteral("ab"));
+        w.edit->setMaxLength(6);
+        QMimeData dropped;
+        dropped.setText(QStringLiteral("x\r\nж") + repeated('y', 500000));
+        const QPoint end(w.edit->width() - 2, w.edit->height() / 2);
+        QDragEnterEvent enter(end, Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w.edit, &enter);
+        QDropEvent drop(end, Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+        QSignalSpy changes(w.edit, &QLineEdit::textChanged);
+        QApplication::sendEvent(w.edit, &drop);
+        QVERIFY(drop.isAccepted());
+        QCOMPARE(w.edit->text(), QStringLiteral("abx ?y"));
+        QCOMPARE(w.edit->cursorPosition(), 6);
+        QCOMPARE(changes.count(), 1);
     }
 
     // The context menu's paste is the field's own: cut to the room and in
