@@ -50,17 +50,6 @@ void ModalKeeper::modalEnded(TForm *modal)
     m_answerDue = QDeadlineTimer();
 }
 
-void ModalKeeper::beforeShowing(TForm *form)
-{
-    TForm *main = m_application->mainForm();
-    if (!main || form == main || !main->isVisible())
-        return;
-    // A window manager may map a window again on the workspace it was last
-    // sent to; it opens where the main window is, as it was opened from it.
-    if (const std::optional<quint32> at = m_workspaces.of(main))
-        m_workspaces.move(form, *at);
-}
-
 void ModalKeeper::formChanged(TForm *form)
 {
     m_lastChange = form;

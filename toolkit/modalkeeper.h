@@ -48,9 +48,6 @@ public:
     void modalStarted(TForm *modal);
     void modalEnded(TForm *modal);
 
-    // A window about to be mapped over the main window.
-    void beforeShowing(TForm *form);
-
     // The window system told the form of a new window state, or made it
     // the active window.
     void formChanged(TForm *form);

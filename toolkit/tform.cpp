@@ -250,7 +250,6 @@ void TForm::prepareNativeWindow()
         if (QWindow *parent = main->windowHandle())
             window->setTransientParent(parent);
         windowmanager::skipTaskbar(window);
-        Application->modalKeeper()->beforeShowing(this);
     }
     windowmanager::setBorderIcons(window, m_borderIcons);
     if (main == this)

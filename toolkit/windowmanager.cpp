@@ -294,11 +294,6 @@ void moveToWorkspace(QWindow *window, quint32 workspace)
     if (!n.connection)
         return;
     const xcb_atom_t atom = atoms(n.connection)[NetWmDesktop];
-    if (!window->isVisible()) {
-        xcb_change_property(n.connection, XCB_PROP_MODE_REPLACE, n.window, atom, XCB_ATOM_CARDINAL, 32, 1, &workspace);
-        xcb_flush(n.connection);
-        return;
-    }
     const xcb_window_t root = rootOf(n.connection, n.window);
     if (!root)
         return;

@@ -48,8 +48,8 @@ void setIconName(QWindow *window, const QString &name);
 // said.
 std::optional<quint32> workspace(QWindow *window);
 
-// Asks the window manager to put the window on that workspace: a request
-// for a window it manages, the window's own word for one not mapped yet.
+// Asks the window manager to put the window, which it manages, on that
+// workspace.
 void moveToWorkspace(QWindow *window, quint32 workspace);
 
 // Tells of each window of the program that the window manager put on

@@ -421,9 +421,8 @@ private Q_SLOTS:
     // A modal window and its main window stay on one workspace: the one sent
     // to another workspace takes the other along, the main window activated
     // brings the modal window to its own (but not while the window manager
-    // still owes the answer to a request), the modal window opens where the
-    // main window is, and a request the window manager turns down is not
-    // made again.
+    // still owes the answer to a request), and a request the window manager
+    // turns down is not made again.
     void modalWindowKeptOnWorkspace_data()
     {
         QTest::addColumn<QString>("event");
@@ -433,14 +432,13 @@ private Q_SLOTS:
 
         // The window manager obeys a request at once, later, or never.
         // Requests: window>workspace; after: main/modal.
-        QTest::newRow("opens on the main window's workspace") << "" << "obeys" << "modal>2" << "2/2";
-        QTest::newRow("modal window sent away") << "modal sent to 3" << "obeys" << "modal>2 main>3" << "3/3";
-        QTest::newRow("main window sent away") << "main sent to 0" << "obeys" << "modal>2 modal>0" << "0/0";
-        QTest::newRow("main window activated") << "modal put on 1, main activated" << "obeys" << "modal>2 modal>2"
+        QTest::newRow("modal window sent away") << "modal sent to 3" << "obeys" << "main>3" << "3/3";
+        QTest::newRow("main window sent away") << "main sent to 0" << "obeys" << "modal>0" << "0/0";
+        QTest::newRow("main window activated") << "modal put on 1, main activated" << "obeys" << "modal>2"
                                                << "2/2";
         QTest::newRow("main window focused before the answer")
-            << "modal sent to 3, main activated" << "later" << "modal>2 main>3" << "3/3";
-        QTest::newRow("turned down, not asked again") << "modal sent to 3, and again" << "never" << "modal>2 main>3"
+            << "modal sent to 3, main activated" << "later" << "main>3" << "3/3";
+        QTest::newRow("turned down, not asked again") << "modal sent to 3, and again" << "never" << "main>3"
                                                       << "2/3";
     }
     void modalWindowKeptOnWorkspace()
@@ -461,9 +459,8 @@ private Q_SLOTS:
             delete dialog;
             delete main;
         });
-        // A window manager of our own: the main window on workspace 2. A
-        // window not mapped yet takes its word at once.
-        QHash<TForm *, quint32> at{{main, 2}, {dialog, 0}};
+        // A window manager of our own: both windows on workspace 2.
+        QHash<TForm *, quint32> at{{main, 2}, {dialog, 2}};
         QList<QPair<TForm *, quint32>> owed;
         QStringList asked;
         auto name = [&](TForm *f) { return f == main ? QStringLiteral("main") : QStringLiteral("modal"); };
@@ -476,7 +473,7 @@ private Q_SLOTS:
         keeper->setWorkspaces({[&](TForm *f) { return std::optional<quint32>(at.value(f)); },
                                [&](TForm *f, quint32 to) {
                                    asked << name(f) + u'>' + QString::number(to);
-                                   if (!f->isVisible() || manager == u"obeys")
+                                   if (manager == u"obeys")
                                        put(f, to);
                                    else if (manager == u"later")
                                        owed.append({f, to});
