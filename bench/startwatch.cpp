@@ -381,6 +381,37 @@ int connectDisplay(Display &d)
     return 0;
 }
 
+// In the forked child: enters the folder, writes the time to the pipe and
+// execs the program; on failure writes the step and its errno instead.
+[[noreturn]] void execChild(const Options &o, int pipeFd, pid_t parentPid)
+{
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parentPid)
+        _exit(127);
+    signal(SIGINT, SIG_DFL);
+    signal(SIGTERM, SIG_DFL);
+    signal(SIGHUP, SIG_DFL);
+    int failure[2] = {0, 0}; // the step that failed (1 chdir, 2 exec), errno
+    if (o.dir && chdir(o.dir) != 0)
+        failure[0] = 1, failure[1] = errno;
+    const int devNull = open("/dev/null", O_RDONLY);
+    if (devNull >= 0) {
+        dup2(devNull, 0);
+        close(devNull);
+    }
+    dup2(2, 1);
+    const double start = nowMs();
+    if (write(pipeFd, &start, sizeof start) != sizeof start)
+        _exit(127);
+    if (!failure[0]) {
+        execvp(o.programPath.c_str(), o.program);
+        failure[0] = 2, failure[1] = errno;
+    }
+    if (write(pipeFd, failure, sizeof failure) != sizeof failure)
+        _exit(127);
+    _exit(127);
+}
+
 // Starts the program in its folder; 0 with the time just before its exec,
 // or the exit status when it could not be started.
 int startChild(const Options &o, double &t0)
@@ -405,31 +436,7 @@ int startChild(const Options &o, double &t0)
     }
     if (child.pid == 0) {
         close(pipeFds[0]);
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (getppid() != parentPid)
-            _exit(127);
-        signal(SIGINT, SIG_DFL);
-        signal(SIGTERM, SIG_DFL);
-        signal(SIGHUP, SIG_DFL);
-        int failure[2] = {0, 0}; // the step that failed (1 chdir, 2 exec), errno
-        if (o.dir && chdir(o.dir) != 0)
-            failure[0] = 1, failure[1] = errno;
-        const int devNull = open("/dev/null", O_RDONLY);
-        if (devNull >= 0) {
-            dup2(devNull, 0);
-            close(devNull);
-        }
-        dup2(2, 1);
-        const double start = nowMs();
-        if (write(pipeFds[1], &start, sizeof start) != sizeof start)
-            _exit(127);
-        if (!failure[0]) {
-            execvp(o.programPath.c_str(), o.program);
-            failure[0] = 2, failure[1] = errno;
-        }
-        if (write(pipeFds[1], failure, sizeof failure) != sizeof failure)
-            _exit(127);
-        _exit(127);
+        execChild(o, pipeFds[1], parentPid);
     }
     close(pipeFds[1]);
 
