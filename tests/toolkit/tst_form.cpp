@@ -76,6 +76,37 @@ public:
     explicit Plain(TApplication *) { setCentralWidget(new QWidget); }
 };
 
+// The program's first window, with a minimise box, and a dialog without
+// border icons to show modally over it.
+struct ModalPair
+{
+    Plain *main = nullptr;
+    Plain *dialog = nullptr;
+
+    ModalPair()
+    {
+        Application->CreateForm(main);
+        Application->CreateForm(dialog);
+        main->setBorderIcons(QStringLiteral("biSystemMenu,biMinimize"));
+        dialog->setBorderIcons(QString());
+    }
+    ~ModalPair()
+    {
+        delete dialog;
+        delete main;
+    }
+    ModalPair(const ModalPair &) = delete;
+    ModalPair &operator=(const ModalPair &) = delete;
+
+    // The main window shown and active.
+    bool showMain() const
+    {
+        main->show();
+        main->activateWindow();
+        return QTest::qWaitForWindowActive(main);
+    }
+};
+
 } // namespace
 
 class TestForm : public QObject
@@ -383,15 +414,10 @@ private Q_SLOTS:
     {
         QFETCH(bool, minimiseMain);
         QFETCH(bool, restoreMain);
-        Plain *main = nullptr;
-        Plain *dialog = nullptr;
-        Application->CreateForm(main);
-        Application->CreateForm(dialog);
-        main->setBorderIcons(QStringLiteral("biSystemMenu,biMinimize"));
-        dialog->setBorderIcons(QString());
-        main->show();
-        main->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(main));
+        const ModalPair pair;
+        Plain *main = pair.main;
+        Plain *dialog = pair.dialog;
+        QVERIFY(pair.showMain());
         bool checked = false;
         whenModal([&](QWidget *w) {
             // A failed check returns early: the loop still ends.
@@ -414,8 +440,6 @@ private Q_SLOTS:
         QCOMPARE(dialog->ShowModal(), int(mrCancel));
         QVERIFY(checked);
         QVERIFY(!(main->windowState() & Qt::WindowMinimized));
-        delete dialog;
-        delete main;
     }
 
     // A modal window and its main window stay on one workspace: the one sent
@@ -447,18 +471,11 @@ private Q_SLOTS:
         QFETCH(QString, manager);
         QFETCH(QString, requests);
         QFETCH(QString, after);
-        Plain *main = nullptr;
-        Plain *dialog = nullptr;
-        Application->CreateForm(main);
-        Application->CreateForm(dialog);
-        main->setBorderIcons(QStringLiteral("biSystemMenu,biMinimize"));
-        dialog->setBorderIcons(QString());
+        const ModalPair pair;
+        Plain *main = pair.main;
+        Plain *dialog = pair.dialog;
         ModalKeeper *keeper = Application->modalKeeper();
-        const auto restore = qScopeGuard([&] {
-            keeper->setWorkspaces({});
-            delete dialog;
-            delete main;
-        });
+        const auto restore = qScopeGuard([&] { keeper->setWorkspaces({}); });
         // A window manager of our own: both windows on workspace 2.
         QHash<TForm *, quint32> at{{main, 2}, {dialog, 2}};
         QList<QPair<TForm *, quint32>> owed;
@@ -478,9 +495,7 @@ private Q_SLOTS:
                                    else if (manager == u"later")
                                        owed.append({f, to});
                                }});
-        main->show();
-        main->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(main));
+        QVERIFY(pair.showMain());
 
         // What the window system does, the way the windows would report it.
         auto sendAway = [&](TForm *f, quint32 to) {
