@@ -309,6 +309,9 @@ private:
     bool sendToWorkspace(Wid window, int workspace, QString *why) const;
     QPoint clientOrigin(Wid mainWindow) const;
     Wid openMainWindow(QString *why);
+    // The main window opened, kAhoj typed and saved: in the message file and
+    // on the clipboard. The window, or 0 and the reason.
+    Wid saveAhoj(QString *why);
     QString lengthShown(Wid window) const;
     QString waitForLength(Wid window, int length) const;
     QByteArray waitForFile(const QString &path, const QByteArray &expected) const;
@@ -482,6 +485,32 @@ Wid TestEndToEnd::openMainWindow(QString *why)
     }
     if (!m_x.waitForFocus(window)) {
         *why = QStringLiteral("the main window never got the input focus");
+        return 0;
+    }
+    return window;
+}
+
+Wid TestEndToEnd::saveAhoj(QString *why)
+{
+    const Wid window = openMainWindow(why);
+    if (!window)
+        return 0;
+    if (!m_x.type(kAhoj) || waitForLength(window, 6) != lengthText(6)) {
+        *why = QStringLiteral("the field does not show the typed text: ") + lengthShown(window);
+        return 0;
+    }
+    if (!m_x.keys({QStringLiteral("Return")})) {
+        *why = QStringLiteral("xdotool cannot press Return");
+        return 0;
+    }
+    const QByteArray saved = waitForFile(dataFile(QStringLiteral("sms.txt")), kAhojLine);
+    if (saved != kAhojLine) {
+        *why = QStringLiteral("the message file holds: ") + QString::fromLatin1(saved.toHex(' '));
+        return 0;
+    }
+    const QString copied = m_x.waitForClipboard(kAhoj);
+    if (copied != kAhoj) {
+        *why = QStringLiteral("the clipboard holds: ") + copied;
         return 0;
     }
     return window;
@@ -1089,14 +1118,9 @@ void TestEndToEnd::clipboardOutlivesProgram()
     QVERIFY2(QFileInfo(QStringLiteral(POCITKO_KEEPER)).isExecutable(), POCITKO_KEEPER " is not built");
 
     QString why;
-    const Wid window = openMainWindow(&why);
+    const Wid window = saveAhoj(&why);
     QVERIFY2(window, qPrintable(why));
     QProcess *program = m_x.programs().constLast();
-    QVERIFY(m_x.type(kAhoj));
-    QCOMPARE(waitForLength(window, 6), lengthText(6));
-    QVERIFY(m_x.keys({QStringLiteral("Return")}));
-    QCOMPARE(waitForFile(dataFile(QStringLiteral("sms.txt")), kAhojLine), kAhojLine);
-    QCOMPARE(m_x.waitForClipboard(kAhoj), kAhoj);
     QCOMPARE(m_x.processesOf(QStringLiteral(POCITKO_KEEPER)), QList<pid_t>());
 
     // The program has ended, so whoever serves the text now is the keeper
@@ -1147,14 +1171,9 @@ void TestEndToEnd::keeperAfterAManagerThatDoesNotTakeTheText()
     QVERIFY2(fake, "the clipboard manager did not start");
 
     QString why;
-    const Wid window = openMainWindow(&why);
+    const Wid window = saveAhoj(&why);
     QVERIFY2(window, qPrintable(why));
     QProcess *program = m_x.programs().constLast();
-    QVERIFY(m_x.type(kAhoj));
-    QCOMPARE(waitForLength(window, 6), lengthText(6));
-    QVERIFY(m_x.keys({QStringLiteral("Return")}));
-    QCOMPARE(waitForFile(dataFile(QStringLiteral("sms.txt")), kAhojLine), kAhojLine);
-    QCOMPARE(m_x.waitForClipboard(kAhoj), kAhoj);
     QVERIFY(m_x.keys(exitKeys));
     QVERIFY2(endedWithZero(program, &why), qPrintable(why));
     QByteArray asked;
