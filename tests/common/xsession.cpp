@@ -179,6 +179,30 @@ bool XSession::addLetterKeys(QString *why) const
     return true;
 }
 
+bool XSession::startSessionBus(const QProcessEnvironment &env, QString *address, QString *why)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty()) {
+        *why = QStringLiteral("dbus-daemon is missing: install the package dbus-daemon");
+        return false;
+    }
+    m_bus.setProcessEnvironment(env);
+    m_bus.start(QStringLiteral("dbus-daemon"),
+                {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
+    // The address comes on the first line once the bus listens.
+    QByteArray line;
+    (void)QTest::qWaitFor([&] {
+        m_bus.waitForReadyRead(50);
+        line += m_bus.readAllStandardOutput();
+        return line.contains('\n') || m_bus.state() == QProcess::NotRunning;
+    }, kWaitMs);
+    *address = QString::fromUtf8(line.left(line.indexOf('\n'))).trimmed();
+    if (address->isEmpty()) {
+        *why = QStringLiteral("dbus-daemon gave no address");
+        return false;
+    }
+    return true;
+}
+
 bool XSession::startWindowManager(const QString &name, QString *why)
 {
     // The command that starts it, and the package that brings it.
@@ -190,9 +214,8 @@ bool XSession::startWindowManager(const QString &name, QString *why)
     else if (name == u"metacity")
         args = {QStringLiteral("--sm-disable"), QStringLiteral("--compositor=none")};
     else if (name == u"kwin") {
-        // KWin wants a session bus of its own.
-        program = QStringLiteral("dbus-run-session");
-        args = {QStringLiteral("--"), QStringLiteral("kwin_x11"), QStringLiteral("--replace")};
+        program = QStringLiteral("kwin_x11");
+        args = {QStringLiteral("--replace")};
         package = QStringLiteral("kwin-x11");
     } else if (name == u"i3") {
         // i3's defaults, not a configuration of the machine's.
@@ -202,9 +225,8 @@ bool XSession::startWindowManager(const QString &name, QString *why)
         *why = QStringLiteral("no window manager named %1 known to the tests").arg(name);
         return false;
     }
-    const QString executable = name == u"kwin" ? QStringLiteral("kwin_x11") : program;
-    if (QStandardPaths::findExecutable(executable).isEmpty() || QStandardPaths::findExecutable(program).isEmpty()) {
-        *why = QStringLiteral("%1 is missing: install the package %2").arg(executable, package);
+    if (QStandardPaths::findExecutable(program).isEmpty()) {
+        *why = QStringLiteral("%1 is missing: install the package %2").arg(program, package);
         return false;
     }
     QProcessEnvironment env = environment();
@@ -216,6 +238,13 @@ bool XSession::startWindowManager(const QString &name, QString *why)
     // Settings in memory, not in a dconf of the machine's.
     env.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
     env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    if (name == u"kwin") {
+        // KWin wants a session bus: one of the session's own, ended with it.
+        QString address;
+        if (!startSessionBus(env, &address, why))
+            return false;
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
+    }
     m_wm.setProcessEnvironment(env);
     m_wm.setProcessChannelMode(QProcess::MergedChannels);
     m_wm.setStandardOutputFile(QProcess::nullDevice());
@@ -256,6 +285,7 @@ void XSession::stop()
         }
     };
     end(m_wm);
+    end(m_bus);
 #ifdef POCITKO_XSESSION_XCB
     if (m_connection)
         xcb_disconnect(static_cast<xcb_connection_t *>(m_connection));

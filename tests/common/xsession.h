@@ -89,8 +89,9 @@ public:
     // source for why); false and the reason when the keyboard map cannot be
     // changed.
     bool addLetterKeys(QString *why) const;
-    // Starts the window manager (openbox, metacity) on the X server, in a
-    // home of its own, and waits until it has taken over the screen.
+    // Starts the window manager (openbox, metacity, kwin, icewm, fluxbox,
+    // i3) on the X server, in a home of its own, and waits until it has
+    // taken over the screen.
     bool startWindowManager(const QString &name, QString *why);
     bool underWindowManager() const { return m_wm.state() == QProcess::Running; }
     // Ends the programs, the window manager and the X server.
@@ -214,6 +215,8 @@ public:
 private:
     QProcess m_xvfb;
     QProcess m_wm;
+    QProcess m_bus; // a session bus for a window manager that wants one
+    bool startSessionBus(const QProcessEnvironment &env, QString *address, QString *why);
     WidList m_wmWindows; // the window manager's own windows, seen before any program
     // The window manager's X client: every window it makes later is its own
     // as well (an id is the client's base with the low bits its own).
