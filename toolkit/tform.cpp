@@ -176,20 +176,13 @@ void TForm::setVisible(bool visible)
         else if (m_lastFocus)
             m_lastFocus->setFocus(Qt::ActiveWindowFocusReason);
         prepareNativeWindow();
-        if (first)
-            centreOnScreen();
-        else if (m_movedWhileHidden.isValid() && geometry() == m_movedWhileHidden)
-            setGeometry(m_lastPlace);
-        m_movedWhileHidden = QRect();
+        m_placement.beforeShow(screenForFirstShowing());
     }
     if (!visible && isVisible()) {
         QWidget *focus = focusWidget();
         if (focus && focus->window() == this)
             m_lastFocus = focus;
-        // Where the user left it: some window managers, letting go of a
-        // hidden window, put it where its frame was (see event()).
-        m_lastPlace = geometry();
-        m_movedWhileHidden = QRect();
+        m_placement.beforeHide();
     }
     QMainWindow::setVisible(visible);
 }
@@ -256,27 +249,17 @@ void TForm::prepareNativeWindow()
         windowmanager::setIconName(window, windowIconText());
 }
 
-// Centred on the screen with the frame that the window manager will put
-// around it, in whole pixels, never off the screen's top left. Without a
-// window manager there is no frame.
-void TForm::centreOnScreen()
+// The main window comes up on the primary screen; a window shown over it on
+// the screen that holds the main window at that moment.
+QScreen *TForm::screenForFirstShowing() const
 {
-    QScreen *screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    QMargins frame;
-    if (const std::optional<QMargins> extents = windowmanager::frameExtents(windowHandle())) {
-        // The window manager counts in the screen's pixels.
-        const qreal ratio = devicePixelRatioF();
-        frame = QMargins(qRound(extents->left() / ratio), qRound(extents->top() / ratio),
-                         qRound(extents->right() / ratio), qRound(extents->bottom() / ratio));
+    TForm *main = Application ? Application->mainForm() : nullptr;
+    if (main && main != this && main->isVisible()) {
+        if (QScreen *screen = QGuiApplication::screenAt(main->frameGeometry().center()))
+            return screen;
+        return main->screen();
     }
-    const QRect area = screen->geometry();
-    const QSize size = this->size().grownBy(frame);
-    const QPoint frameAt(area.x() + std::max(0, (area.width() - size.width()) / 2),
-                         area.y() + std::max(0, (area.height() - size.height()) / 2));
-    // Placed by its client area (static gravity): inside the frame.
-    setGeometry(QRect(frameAt + QPoint(frame.left(), frame.top()), this->size()));
+    return QGuiApplication::primaryScreen();
 }
 
 void TForm::setCentralWidget(QWidget *client)
@@ -300,11 +283,10 @@ bool TForm::eventFilter(QObject *watched, QEvent *event)
 
 bool TForm::event(QEvent *event)
 {
-    if (event->type() == QEvent::Move && event->spontaneous() && !isVisible() && m_lastPlace.isValid()) {
-        // The window manager moved the hidden window, not its user: the
-        // next showing puts it back, unless the program moves it first.
+    if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && event->spontaneous()) {
+        // What the window system did to the window, once Qt has taken it in.
         const bool handled = QMainWindow::event(event);
-        m_movedWhileHidden = geometry();
+        m_placement.windowEvent(event);
         return handled;
     }
     if (event->type() == QEvent::WindowActivate && Application) {
@@ -323,7 +305,9 @@ void TForm::changeEvent(QEvent *event)
     if (!m_borderIcons.maximize && (windowState() & large)) {
         // A window without a maximise box keeps its size and place, whatever
         // the window manager offers instead (a double click on the caption,
-        // a key, its window menu, full screen).
+        // a key, its window menu, full screen); where the window manager
+        // moved it there, it goes back.
+        m_placement.largeStateEntered();
         QMetaObject::invokeMethod(
             this, [this, large] { setWindowState(windowState() & ~large); }, Qt::QueuedConnection);
         return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "toolkit/tcontrol.h"
+#include "toolkit/placement.h"
 #include "toolkit/tobject.h"
 #include "toolkit/windowmanager.h"
 
@@ -14,10 +15,12 @@ class TButton;
 // A window of the program: a fixed-size client area (below the menu bar,
 // when the window has one) holding the controls of its design.
 //
-// - Placed in the centre of the screen at its first showing and where it was
-//   left at later ones; each showing gives the focus back to the control
-//   that had it when the window was last hidden (the first showing: the
-//   active control, else the first control in tab order).
+// - Placed in the centre of the screen at its first showing (a window shown
+//   over the main window: of the monitor that holds the main window then)
+//   and where it was left at later ones (see FormPlacement); each showing
+//   gives the focus back to the control that had it when the window was
+//   last hidden (the first showing: the active control, else the first
+//   control in tab order).
 // - Keyboard: Escape presses the cancel button; Enter presses the focused
 //   button, else the default button; Alt with a button's accelerator letter
 //   presses it, and so does the bare letter while a button has the focus.
@@ -31,7 +34,8 @@ class TButton;
 //   design and no others, as far as the window manager lets the program say
 //   so; a window shown modally belongs to the main window (its transient
 //   parent), has no task-bar entry of its own, and is never lost by being
-//   minimised; a window without a maximise box is never left maximised.
+//   minimised; a window without a maximise box is never left maximised, and
+//   a window of a fixed size never left larger or smaller.
 class QMenuBar;
 
 class TForm : public TControl<QMainWindow>
@@ -111,7 +115,7 @@ private:
 
     void prepareFirstShow();
     void prepareNativeWindow();
-    void centreOnScreen();
+    QScreen *screenForFirstShowing() const;
     void tellModalKeeper();
     void updateDefaultLook(QWidget *focus);
     TButton *buttonFor(QChar letter) const;
@@ -122,8 +126,7 @@ private:
     bool m_shownBefore = false;
     bool m_designed = false;
     QPointer<QWidget> m_lastFocus;
-    QRect m_lastPlace; // the client area when last hidden
-    QRect m_movedWhileHidden; // where the window system put it since, if it did
+    FormPlacement m_placement{this};
     int m_modalResult = mrNone;
     QEventLoop *m_loop = nullptr;
 };

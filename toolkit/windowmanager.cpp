@@ -4,12 +4,15 @@
 #include <QWindow>
 
 #ifdef TOOLKIT_HAVE_XCB
+#include <QAbstractNativeEventFilter>
+#include <QPointer>
 #include <QtGui/qguiapplication_platform.h>
 #include <xcb/xcb.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -35,6 +38,9 @@ enum Atom {
     NetWmStateSkipTaskbar,
     NetWmStateSkipPager,
     NetWmDesktop,
+    NetWmStateMaximizedVert,
+    NetWmStateMaximizedHorz,
+    NetWmStateFullscreen,
     Utf8String,
     AtomCount
 };
@@ -49,6 +55,9 @@ const char *const kAtomNames[AtomCount] = {
     "_NET_WM_STATE_SKIP_TASKBAR",
     "_NET_WM_STATE_SKIP_PAGER",
     "_NET_WM_DESKTOP",
+    "_NET_WM_STATE_MAXIMIZED_VERT",
+    "_NET_WM_STATE_MAXIMIZED_HORZ",
+    "_NET_WM_STATE_FULLSCREEN",
     "UTF8_STRING",
 };
 
@@ -132,27 +141,107 @@ xcb_window_t rootOf(xcb_connection_t *c, xcb_window_t window)
     return g ? g->root : 0;
 }
 
-// Whether an EWMH window manager runs and offers the request: the check
-// window that the root names names itself too (a window manager that has
-// ended leaves the root's property behind, naming a window that is gone).
-bool offersFrameExtents(xcb_connection_t *c, xcb_window_t root, const xcb_atom_t *a)
+// Whether an EWMH window manager runs: the check window that the root names
+// names itself too (a window manager that has ended leaves the root's
+// property behind, naming a window that is gone).
+bool wmRuns(xcb_connection_t *c, xcb_window_t root, const xcb_atom_t *a)
 {
-    const xcb_get_property_cookie_t checkCookie =
-        xcb_get_property(c, 0, root, a[NetSupportingWmCheck], XCB_ATOM_WINDOW, 0, 1);
-    const xcb_get_property_cookie_t supportedCookie =
-        xcb_get_property(c, 0, root, a[NetSupported], XCB_ATOM_ATOM, 0, 4096);
-    Reply<xcb_get_property_reply_t> check(xcb_get_property_reply(c, checkCookie, nullptr));
-    Reply<xcb_get_property_reply_t> supported(xcb_get_property_reply(c, supportedCookie, nullptr));
+    Reply<xcb_get_property_reply_t> check = getProperty(c, root, a[NetSupportingWmCheck], XCB_ATOM_WINDOW, 1);
     const xcb_window_t wm = windowValue(check.get());
     if (!wm)
         return false;
-    bool offered = false;
-    for (uint32_t atom : values32(supported.get()))
-        offered = offered || atom == a[NetRequestFrameExtents];
-    if (!offered)
-        return false;
     Reply<xcb_get_property_reply_t> self = getProperty(c, wm, a[NetSupportingWmCheck], XCB_ATOM_WINDOW, 1);
     return windowValue(self.get()) == wm;
+}
+
+// Whether the running window manager lists the hint among those it offers.
+bool supports(xcb_connection_t *c, xcb_window_t root, const xcb_atom_t *a, xcb_atom_t hint)
+{
+    Reply<xcb_get_property_reply_t> supported = getProperty(c, root, a[NetSupported], XCB_ATOM_ATOM, 4096);
+    for (uint32_t atom : values32(supported.get())) {
+        if (atom == hint)
+            return true;
+    }
+    return false;
+}
+
+bool offersFrameExtents(xcb_connection_t *c, xcb_window_t root, const xcb_atom_t *a)
+{
+    return wmRuns(c, root, a) && supports(c, root, a, a[NetRequestFrameExtents]);
+}
+
+// _NET_FRAME_EXTENTS of the window, in QMargins' order.
+std::optional<QMargins> extentsOf(xcb_connection_t *c, xcb_window_t window, const xcb_atom_t *a)
+{
+    Reply<xcb_get_property_reply_t> reply = getProperty(c, window, a[NetFrameExtents], XCB_ATOM_CARDINAL, 4);
+    const std::vector<uint32_t> v = values32(reply.get());
+    if (v.size() != 4) // left, right, top, bottom
+        return std::nullopt;
+    return QMargins(int(v[0]), int(v[2]), int(v[1]), int(v[3]));
+}
+
+// The windows whose place the program follows, and what to call when the
+// window manager may have changed it. Qt reads the events; this filter only
+// looks at them on their way.
+class PlaceWatcher : public QAbstractNativeEventFilter
+{
+public:
+    struct Watch
+    {
+        QPointer<QObject> receiver;
+        std::function<void()> callback;
+    };
+    std::map<xcb_window_t, Watch> watches;
+    xcb_atom_t frameExtentsAtom = XCB_ATOM_NONE;
+    xcb_atom_t stateAtom = XCB_ATOM_NONE;
+
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) override
+    {
+        if (watches.empty() || eventType != "xcb_generic_event_t")
+            return false;
+        const auto *event = static_cast<const xcb_generic_event_t *>(message);
+        xcb_window_t window = 0;
+        switch (event->response_type & 0x7f) {
+        case XCB_PROPERTY_NOTIFY: {
+            const auto *e = reinterpret_cast<const xcb_property_notify_event_t *>(event);
+            if (e->atom == frameExtentsAtom || e->atom == stateAtom)
+                window = e->window;
+            break;
+        }
+        case XCB_CONFIGURE_NOTIFY:
+            window = reinterpret_cast<const xcb_configure_notify_event_t *>(event)->window;
+            break;
+        case XCB_REPARENT_NOTIFY:
+            window = reinterpret_cast<const xcb_reparent_notify_event_t *>(event)->window;
+            break;
+        case XCB_MAP_NOTIFY:
+            window = reinterpret_cast<const xcb_map_notify_event_t *>(event)->window;
+            break;
+        default:
+            break;
+        }
+        if (!window)
+            return false;
+        const auto it = watches.find(window);
+        if (it == watches.end())
+            return false;
+        if (!it->second.receiver) {
+            watches.erase(it);
+            return false;
+        }
+        QMetaObject::invokeMethod(it->second.receiver, it->second.callback, Qt::QueuedConnection);
+        return false;
+    }
+};
+
+PlaceWatcher *placeWatcher()
+{
+    static PlaceWatcher *watcher = nullptr;
+    if (!watcher && QCoreApplication::instance()) {
+        watcher = new PlaceWatcher; // lives as long as the program
+        QCoreApplication::instance()->installNativeEventFilter(watcher);
+    }
+    return watcher;
 }
 
 } // namespace
@@ -221,14 +310,107 @@ std::optional<QMargins> frameExtents(QWindow *window)
     // connection's events, so the property itself is what is watched.
     const auto deadline = std::chrono::steady_clock::now() + kFrameExtentsWait;
     for (;;) {
-        Reply<xcb_get_property_reply_t> reply = getProperty(c, n.window, a[NetFrameExtents], XCB_ATOM_CARDINAL, 4);
-        const std::vector<uint32_t> v = values32(reply.get());
-        if (v.size() == 4) // left, right, top, bottom
-            return QMargins(int(v[0]), int(v[2]), int(v[1]), int(v[3]));
+        if (const std::optional<QMargins> extents = extentsOf(c, n.window, a))
+            return extents;
         if (std::chrono::steady_clock::now() >= deadline)
             return std::nullopt;
         std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
+}
+
+bool isRunning(QWindow *window)
+{
+    const Native n = nativeOf(window);
+    if (!n.connection)
+        return false;
+    const xcb_window_t root = rootOf(n.connection, n.window);
+    return root && wmRuns(n.connection, root, atoms(n.connection));
+}
+
+std::optional<Place> placeOf(QWindow *window)
+{
+    const Native n = nativeOf(window);
+    if (!n.connection)
+        return std::nullopt;
+    xcb_connection_t *c = n.connection;
+    const xcb_atom_t *a = atoms(c);
+    const xcb_get_window_attributes_cookie_t attributesCookie = xcb_get_window_attributes(c, n.window);
+    const xcb_get_property_cookie_t stateCookie =
+        xcb_get_property(c, 0, n.window, a[NetWmState], XCB_ATOM_ATOM, 0, 1024);
+    Reply<xcb_get_geometry_reply_t> own(xcb_get_geometry_reply(c, xcb_get_geometry(c, n.window), nullptr));
+    Reply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(c, attributesCookie, nullptr));
+    if (!own || !attributes)
+        return std::nullopt;
+    const xcb_window_t root = own->root;
+    Reply<xcb_translate_coordinates_reply_t> at(
+        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, n.window, root, 0, 0), nullptr));
+    if (!at)
+        return std::nullopt;
+    Place place;
+    place.clientAt = QPoint(at->dst_x, at->dst_y);
+    place.clientSize = QSize(own->width, own->height);
+    place.viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    Reply<xcb_get_property_reply_t> state(xcb_get_property_reply(c, stateCookie, nullptr));
+    for (uint32_t s : values32(state.get())) {
+        place.large = place.large || s == a[NetWmStateMaximizedVert] || s == a[NetWmStateMaximizedHorz]
+            || s == a[NetWmStateFullscreen];
+    }
+
+    // The window that holds the client right below the root: the window
+    // manager's frame, or the client itself where it framed nothing.
+    xcb_window_t top = n.window;
+    for (int depth = 0; depth < 16; ++depth) {
+        Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, top), nullptr));
+        if (!tree || tree->parent == root || tree->parent == XCB_WINDOW_NONE)
+            break;
+        top = tree->parent;
+    }
+    place.framed = top != n.window;
+
+    if (std::optional<QMargins> extents = extentsOf(c, n.window, a)) {
+        place.frame = extents;
+    } else if (place.framed && !supports(c, root, a, a[NetFrameExtents])) {
+        // A window manager that does not say: the frame is what it put
+        // around the client, its border included.
+        Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, xcb_get_geometry(c, top), nullptr));
+        if (g) {
+            const QRect outer(g->x, g->y, g->width + 2 * g->border_width, g->height + 2 * g->border_width);
+            const QRect client(place.clientAt, place.clientSize);
+            place.frame = QMargins(client.left() - outer.left(), client.top() - outer.top(),
+                                   outer.right() - client.right(), outer.bottom() - client.bottom());
+        }
+    }
+    return place;
+}
+
+void watchPlace(QWindow *window, QObject *receiver, std::function<void()> callback)
+{
+    const Native n = nativeOf(window);
+    PlaceWatcher *watcher = n.connection ? placeWatcher() : nullptr;
+    if (!watcher)
+        return;
+    watcher->frameExtentsAtom = atoms(n.connection)[NetFrameExtents];
+    watcher->stateAtom = atoms(n.connection)[NetWmState];
+    watcher->watches[n.window] = {receiver, std::move(callback)};
+}
+
+void unwatchPlace(QWindow *window)
+{
+    const Native n = nativeOf(window);
+    if (n.connection && placeWatcher())
+        placeWatcher()->watches.erase(n.window);
+}
+
+void configure(QWindow *window, const QRect &rect)
+{
+    const Native n = nativeOf(window);
+    if (!n.connection)
+        return;
+    const uint16_t mask = XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT;
+    const uint32_t values[4] = {uint32_t(rect.x()), uint32_t(rect.y()), uint32_t(rect.width()),
+                                uint32_t(rect.height())};
+    xcb_configure_window(n.connection, n.window, mask, values);
+    xcb_flush(n.connection);
 }
 
 void skipTaskbar(QWindow *window)
@@ -353,6 +535,11 @@ bool WorkspaceWatch::nativeEventFilter(const QByteArray &, void *, qintptr *) { 
 
 void setBorderIcons(QWindow *, const BorderIcons &) {}
 std::optional<QMargins> frameExtents(QWindow *) { return std::nullopt; }
+bool isRunning(QWindow *) { return false; }
+std::optional<Place> placeOf(QWindow *) { return std::nullopt; }
+void watchPlace(QWindow *, QObject *, std::function<void()>) {}
+void unwatchPlace(QWindow *) {}
+void configure(QWindow *, const QRect &) {}
 void skipTaskbar(QWindow *) {}
 void setIconName(QWindow *, const QString &) {}
 

@@ -2,11 +2,15 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QMargins>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
 #include <QString>
 
 #include <functional>
 #include <optional>
 
+class QObject;
 class QWindow;
 
 // What a window of the program tells the X11 window manager beyond what Qt
@@ -34,6 +38,39 @@ void setBorderIcons(QWindow *window, const BorderIcons &icons);
 // right, bottom. Nothing without a window manager that offers the request,
 // or when it does not answer in time.
 std::optional<QMargins> frameExtents(QWindow *window);
+
+// Whether a window manager runs on the window's screen (its check window
+// names itself), whatever it offers.
+bool isRunning(QWindow *window);
+
+// A shown window's place as the X server holds it, in the screen's pixels.
+struct Place
+{
+    QPoint clientAt; // the client area's top left on the screen
+    QSize clientSize;
+    // The frame around it, once the window manager has said or shown it:
+    // _NET_FRAME_EXTENTS where the window manager sets them, else the window
+    // that it put the client into. None while the window manager has not
+    // framed the window yet.
+    std::optional<QMargins> frame;
+    bool framed = false; // put into a window of the window manager's
+    bool viewable = false; // mapped, and all that holds it
+    bool large = false; // maximised or full screen, as the window manager records it
+};
+std::optional<Place> placeOf(QWindow *window);
+
+// Calls back, queued (after Qt has handled the event itself), whenever the
+// window manager may have framed, moved or sized the window: its frame
+// extents or its state set, the window put into a frame, configured or
+// mapped. One callback a window; a later watch replaces it. The receiver
+// ends it too.
+void watchPlace(QWindow *window, QObject *receiver, std::function<void()> callback);
+void unwatchPlace(QWindow *window);
+
+// Asks for the client area's place and size (in the screen's pixels) of the
+// X server, or of the window manager once the window is mapped, whatever Qt
+// believes the window's geometry to be.
+void configure(QWindow *window, const QRect &rect);
 
 // Keeps the window out of task bars and pagers (_NET_WM_STATE_SKIP_TASKBAR,
 // _NET_WM_STATE_SKIP_PAGER), before it is mapped.

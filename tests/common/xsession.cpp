@@ -206,14 +206,16 @@ bool XSession::startSessionBus(const QProcessEnvironment &env, QString *address,
 bool XSession::startWindowManager(const QString &name, QString *why)
 {
     // The command that starts it, and the package that brings it.
+    const QString home = m_runtimeDir.filePath(QStringLiteral("wm-home"));
+    QDir().mkpath(home);
     QString program = name;
     QStringList args;
     QString package = name;
-    if (name == u"openbox")
+    if (name == u"openbox") {
         args = {QStringLiteral("--sm-disable")};
-    else if (name == u"metacity")
+    } else if (name == u"metacity") {
         args = {QStringLiteral("--sm-disable"), QStringLiteral("--compositor=none")};
-    else if (name == u"kwin") {
+    } else if (name == u"kwin") {
         program = QStringLiteral("kwin_x11");
         args = {QStringLiteral("--replace")};
         package = QStringLiteral("kwin-x11");
@@ -221,7 +223,18 @@ bool XSession::startWindowManager(const QString &name, QString *why)
         // i3's defaults, not a configuration of the machine's.
         args = {QStringLiteral("-c"), QStringLiteral("/dev/null")};
         package = QStringLiteral("i3-wm");
-    } else if (name != u"icewm" && name != u"fluxbox") {
+    } else if (name == u"fluxbox") {
+        // fluxbox sets the wallpaper through fbsetbg, which without a
+        // wallpaper program opens a message window of its own: a stand-in
+        // that does nothing comes first in its path.
+        QDir().mkpath(home + QStringLiteral("/bin"));
+        QFile stub(home + QStringLiteral("/bin/fbsetbg"));
+        if (!stub.open(QIODevice::WriteOnly | QIODevice::Truncate) || stub.write("#!/bin/sh\nexit 0\n") <= 0
+            || !stub.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)) {
+            *why = QStringLiteral("cannot write the stand-in for fbsetbg");
+            return false;
+        }
+    } else if (name != u"icewm") {
         *why = QStringLiteral("no window manager named %1 known to the tests").arg(name);
         return false;
     }
@@ -229,9 +242,8 @@ bool XSession::startWindowManager(const QString &name, QString *why)
         *why = QStringLiteral("%1 is missing: install the package %2").arg(program, package);
         return false;
     }
+    m_wmName = name;
     QProcessEnvironment env = environment();
-    const QString home = m_runtimeDir.filePath(QStringLiteral("wm-home"));
-    QDir().mkpath(home);
     env.insert(QStringLiteral("HOME"), home);
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
     env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
@@ -245,6 +257,9 @@ bool XSession::startWindowManager(const QString &name, QString *why)
             return false;
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
     }
+    env.insert(QStringLiteral("PATH"), home + QStringLiteral("/bin:") + env.value(QStringLiteral("PATH")));
+    // KWin: no compositing, which an X server without GL cannot give.
+    env.insert(QStringLiteral("KWIN_COMPOSE"), QStringLiteral("N"));
     m_wm.setProcessEnvironment(env);
     m_wm.setProcessChannelMode(QProcess::MergedChannels);
     m_wm.setStandardOutputFile(QProcess::nullDevice());
@@ -552,16 +567,41 @@ QRect XSession::geometry(Wid window) const
         const QRegularExpressionMatch m = re.match(out);
         return m.hasMatch() ? m.captured(1).toInt() : -1;
     };
-    return QRect(field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height"));
+    // xwininfo gives the corner outside the window's own border, which
+    // some window managers set on the client (fluxbox).
+    const int border = std::max(0, field("Border width"));
+    return QRect(field("Absolute upper-left X") + border, field("Absolute upper-left Y") + border, field("Width"),
+                 field("Height"));
 }
 
 QMargins XSession::frameExtents(Wid window) const
 {
     const QStringList v = property(window, QStringLiteral("_NET_FRAME_EXTENTS")).split(QStringLiteral(", "));
-    if (v.size() != 4)
+    if (v.size() == 4) // left, right, top, bottom
+        return QMargins(v[0].toInt(), v[2].toInt(), v[1].toInt(), v[3].toInt());
+    if (!underWindowManager())
         return QMargins();
-    // left, right, top, bottom
-    return QMargins(v[0].toInt(), v[2].toInt(), v[1].toInt(), v[3].toInt());
+    // A window manager that does not say (i3): the window right below the
+    // root that holds the client is its frame.
+    static const QRegularExpression parentLine(QStringLiteral("Parent window id: (0x[0-9a-fA-F]+)( \\(the root window\\))?"));
+    Wid top = window;
+    for (int depth = 0; depth < 16; ++depth) {
+        const ToolRun tree = tool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(top),
+                                                               QStringLiteral("-tree")});
+        const QRegularExpressionMatch m = parentLine.match(QString::fromUtf8(tree.out));
+        if (!m.hasMatch() || !m.captured(2).isEmpty())
+            break;
+        top = m.captured(1).toUInt(nullptr, 16);
+    }
+    if (top == window)
+        return QMargins();
+    const QRect client = geometry(window);
+    const ToolRun info = tool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(top)});
+    static const QRegularExpression border(QStringLiteral("Border width: (\\d+)"));
+    const int b = border.match(QString::fromUtf8(info.out)).captured(1).toInt();
+    const QRect outer = geometry(top).adjusted(0, 0, 2 * b, 2 * b);
+    return QMargins(client.left() - outer.left(), client.top() - outer.top(), outer.right() - client.right(),
+                    outer.bottom() - client.bottom());
 }
 
 QRect XSession::outerGeometry(Wid window) const
@@ -582,6 +622,11 @@ QString XSession::centringError(Wid window) const
         .arg(kScreenWidth).arg(kScreenHeight);
 }
 
+QString XSession::waitForCentring(Wid window) const
+{
+    return pollFor([&] { return centringError(window); }, [](const QString &error) { return error.isEmpty(); });
+}
+
 bool XSession::moveWindow(Wid window, const QPoint &by) const
 {
     const QRect g = geometry(window);
@@ -592,13 +637,22 @@ bool XSession::moveWindow(Wid window, const QPoint &by) const
             return false;
         // The middle of the caption, which bears the title there.
         const QPoint grip(g.x() + g.width() / 2, g.y() - frame.top() / 2);
+        // In steps, each given time: some window managers drop a motion that
+        // comes before they have handled the last one.
+        // fluxbox begins the drag at the first motion: a pixel's nudge and
+        // back begins it where the button went down.
         args = {QStringLiteral("mousemove"), QString::number(grip.x()), QString::number(grip.y()),
-                QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("sleep"), QStringLiteral("0.1"),
-                QStringLiteral("mousemove"), QString::number(grip.x() + by.x() / 2),
-                QString::number(grip.y() + by.y() / 2), QStringLiteral("sleep"), QStringLiteral("0.1"),
-                QStringLiteral("mousemove"), QString::number(grip.x() + by.x()), QString::number(grip.y() + by.y()),
-                QStringLiteral("sleep"), QStringLiteral("0.1"), QStringLiteral("mouseup"), QStringLiteral("1"),
-                QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")};
+                QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("sleep"), QStringLiteral("0.2"),
+                QStringLiteral("mousemove"), QString::number(grip.x() + 1), QString::number(grip.y()),
+                QStringLiteral("sleep"), QStringLiteral("0.1"), QStringLiteral("mousemove"), QString::number(grip.x()),
+                QString::number(grip.y()), QStringLiteral("sleep"), QStringLiteral("0.1")};
+        constexpr int steps = 4;
+        for (int i = 1; i <= steps; ++i) {
+            args << QStringLiteral("mousemove") << QString::number(grip.x() + by.x() * i / steps)
+                 << QString::number(grip.y() + by.y() * i / steps) << QStringLiteral("sleep") << QStringLiteral("0.1");
+        }
+        args << QStringLiteral("sleep") << QStringLiteral("0.2") << QStringLiteral("mouseup") << QStringLiteral("1")
+             << QStringLiteral("mousemove") << QStringLiteral("0") << QStringLiteral("0");
     } else {
         args = {QStringLiteral("windowmove"), QString::number(window), QString::number(g.x() + by.x()),
                 QString::number(g.y() + by.y())};
@@ -609,17 +663,24 @@ bool XSession::moveWindow(Wid window, const QPoint &by) const
 
 bool XSession::waitForWindowManager(Wid window) const
 {
+    // A state that every window manager here keeps: above the others, or
+    // (i3, which keeps no such state) on every workspace.
+    const bool offersAbove = QString::fromUtf8(tool(QStringLiteral("xprop"), {QStringLiteral("-root"),
+                                                                              QStringLiteral("_NET_SUPPORTED")}).out)
+                                 .contains(QLatin1String("_NET_WM_STATE_ABOVE"));
+    const QString state = offersAbove ? QStringLiteral("above") : QStringLiteral("sticky");
+    const QString atom = QStringLiteral("_NET_WM_STATE_") + state.toUpper();
     const ToolRun run = tool(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-r"),
                                                         QString::number(window), QStringLiteral("-b"),
-                                                        QStringLiteral("toggle,above")});
+                                                        QStringLiteral("add,") + state});
     if (!run.ok())
         return false;
-    const bool above = pollFor([&] { return property(window, QStringLiteral("_NET_WM_STATE")); },
-                               [](const QString &state) { return state.contains(QLatin1String("_NET_WM_STATE_ABOVE")); })
-                           .contains(QLatin1String("_NET_WM_STATE_ABOVE"));
+    const bool answered = pollFor([&] { return property(window, QStringLiteral("_NET_WM_STATE")); },
+                                  [&](const QString &now) { return now.contains(atom); })
+                              .contains(atom);
     tool(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-r"), QString::number(window),
-                                    QStringLiteral("-b"), QStringLiteral("remove,above")});
-    return above;
+                                    QStringLiteral("-b"), QStringLiteral("remove,") + state});
+    return answered;
 }
 
 // --- input ----------------------------------------------------------------------

@@ -94,6 +94,8 @@ public:
     // taken over the screen.
     bool startWindowManager(const QString &name, QString *why);
     bool underWindowManager() const { return m_wm.state() == QProcess::Running; }
+    // The name it was started by; empty without one.
+    QString windowManager() const { return underWindowManager() ? m_wmName : QString(); }
     // Ends the programs, the window manager and the X server.
     void stop();
 
@@ -179,6 +181,10 @@ public:
     // exactly without a window manager (to the pixel that halving drops),
     // within 2 pixels under one.
     QString centringError(Wid window) const;
+    // Waits until the whole window is centred (the window manager may
+    // report its frame only after the mapping, and the program then centres
+    // it again); gives the last reason it was not, empty once it is.
+    QString waitForCentring(Wid window) const;
     // Moves a window as its user would: by its caption bar under a window
     // manager, else straight (no one else decides where it goes).
     bool moveWindow(Wid window, const QPoint &by) const;
@@ -217,6 +223,7 @@ private:
     QProcess m_wm;
     QProcess m_bus; // a session bus for a window manager that wants one
     bool startSessionBus(const QProcessEnvironment &env, QString *address, QString *why);
+    QString m_wmName;
     WidList m_wmWindows; // the window manager's own windows, seen before any program
     // The window manager's X client: every window it makes later is its own
     // as well (an id is the client's base with the low bits its own).

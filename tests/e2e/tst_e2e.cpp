@@ -624,7 +624,7 @@ void TestEndToEnd::firstRun()
         QVERIFY2(m_x.frameExtents(window).top() > 0, "the window manager put no caption bar on the window");
     else
         QCOMPARE(m_x.frameExtents(window), QMargins());
-    const QString centring = m_x.centringError(window);
+    const QString centring = m_x.waitForCentring(window);
     QVERIFY2(centring.isEmpty(), qPrintable(centring));
 
     // The border icons: a window menu, a minimise box and a close box, no
@@ -632,8 +632,11 @@ void TestEndToEnd::firstRun()
     QCOMPARE(m_x.property(window, QStringLiteral("_MOTIF_WM_HINTS")), kMainWindowMotifHints);
     QCOMPARE(m_x.property(window, QStringLiteral("_NET_WM_WINDOW_TYPE")), QStringLiteral("_NET_WM_WINDOW_TYPE_NORMAL"));
     QCOMPARE(m_x.windowProperty(window, QStringLiteral("WM_TRANSIENT_FOR")), Wid(0));
-    if (m_x.underWindowManager()) {
-        const QString actions = m_x.property(window, QStringLiteral("_NET_WM_ALLOWED_ACTIONS"));
+    // i3 offers no actions (it tiles, floats and closes, and minimises
+    // nothing), so there is nothing to check against.
+    const QString actions = m_x.property(window, QStringLiteral("_NET_WM_ALLOWED_ACTIONS"));
+    const bool actionsSaid = actions != u"<not set>";
+    if (m_x.underWindowManager() && actionsSaid) {
         QVERIFY2(actions.contains(QLatin1String("_NET_WM_ACTION_MINIMIZE"))
                      && actions.contains(QLatin1String("_NET_WM_ACTION_CLOSE"))
                      && !actions.contains(QLatin1String("MAXIMIZE")) && !actions.contains(QLatin1String("RESIZE")),
@@ -670,6 +673,8 @@ void TestEndToEnd::firstRun()
 
     QCOMPARE(entriesOf(folder()), QStringList{QStringLiteral("Data")});
     checkFirstRunFiles();
+    if (m_x.underWindowManager() && !actionsSaid)
+        QSKIP("the window manager sets no _NET_WM_ALLOWED_ACTIONS: the border icons it offers cannot be read");
 }
 
 void TestEndToEnd::exitWritesNothing_data()
@@ -2100,10 +2105,10 @@ void TestEndToEnd::dialogPlacesAndHints()
     QVERIFY(open());
     const Wid dialog = waitForDialog(name, &why);
     QVERIFY2(dialog, qPrintable(why));
+    const QString centring = m_x.waitForCentring(dialog);
+    QVERIFY2(centring.isEmpty(), qPrintable(centring));
     const QRect first = m_x.geometry(dialog);
     QCOMPARE(first.size(), size);
-    const QString centring = m_x.centringError(dialog);
-    QVERIFY2(centring.isEmpty(), qPrintable(centring));
 
     QCOMPARE(m_x.property(dialog, QStringLiteral("_MOTIF_WM_HINTS")), kDialogMotifHints);
     QVERIFY2(m_x.property(dialog, QStringLiteral("_NET_WM_WINDOW_TYPE")).startsWith(QLatin1String("_NET_WM_WINDOW_TYPE_DIALOG")),
@@ -2131,19 +2136,31 @@ void TestEndToEnd::dialogPlacesAndHints()
     // The length still shows in the task bar, on the main window.
     QCOMPARE(lengthShown(window), lengthText(way.menuX == 0 ? 4 : 0));
 
-    // Moved away by its user, closed and opened again: where it was left.
-    const QPoint by(-200, -150);
+    // Moved away by its user, closed and opened again: where it was left
+    // (far enough from the main window that no window manager snaps it to
+    // its edge).
+    const QPoint by(-250, -200);
+    // Window managers snap a dragged window to nearby edges, and some take
+    // up the drag a pixel late: where it lands is near the pointer's end.
     QVERIFY(m_x.moveWindow(dialog, by));
-    const QRect moved = pollFor([&] { return m_x.geometry(dialog); },
-                                [&](const QRect &g) { return g.topLeft() == first.topLeft() + by; });
-    QCOMPARE(moved.topLeft(), first.topLeft() + by);
-    QVERIFY(close(dialog));
-    QVERIFY2(waitForDialogGone(name, window, &why), qPrintable(why));
-    QVERIFY(open());
-    const Wid again = waitForDialog(name, &why);
-    QVERIFY2(again, qPrintable(QStringLiteral("opened again: ") + why));
-    QCOMPARE(again, dialog);
+    auto nearTarget = [&](const QRect &g) { return (g.topLeft() - first.topLeft() - by).manhattanLength() <= 16; };
+    const QRect moved = pollFor([&] { return m_x.geometry(dialog); }, nearTarget);
+    QVERIFY2(nearTarget(moved), qPrintable(QStringLiteral("dragged from %1, %2 by %3, %4 to %5, %6")
+                                               .arg(first.x()).arg(first.y()).arg(by.x()).arg(by.y())
+                                               .arg(moved.x()).arg(moved.y())));
+    QVERIFY2(m_x.waitForWindowManager(dialog), "the window manager does not answer");
     QCOMPARE(m_x.geometry(dialog), moved);
+    // And there it stays, showing after showing: nothing creeps.
+    for (int showing = 2; showing <= 3; ++showing) {
+        QVERIFY(close(dialog));
+        QVERIFY2(waitForDialogGone(name, window, &why), qPrintable(why));
+        QVERIFY(open());
+        const Wid again = waitForDialog(name, &why);
+        QVERIFY2(again, qPrintable(QStringLiteral("showing %1: ").arg(showing) + why));
+        QCOMPARE(again, dialog);
+        QVERIFY2(m_x.waitForWindowManager(dialog), "the window manager does not answer");
+        QCOMPARE(m_x.geometry(dialog), moved);
+    }
     QVERIFY(close(dialog));
     QVERIFY2(waitForDialogGone(name, window, &why), qPrintable(why));
 }

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QMargins>
+#include <QPoint>
+#include <QRect>
+
+class QEvent;
+class QScreen;
+class QWidget;
+
+// Where a window of the program stands, and that it keeps its size.
+//
+// - Its first showing: centred on the screen given, with the frame that the
+//   window manager puts around it. The frame is known before the mapping
+//   when the window manager has framed a window of the same kind already, or
+//   answers the frame request in time; else the window is centred with the
+//   best guess at once and again as soon as the window manager shows the real
+//   frame (its frame extents, or the frame window it put the client into),
+//   unless the window was moved by someone else meanwhile.
+// - Later showings: exactly where it was when it was last hidden. Window
+//   managers differ in how they read the place of a window being mapped:
+//   most put the client area there (the window's static gravity), some put
+//   their frame there. What the window manager did at a mapping is measured,
+//   and the next place asked for allows for it, so that nothing creeps.
+// - A window of a fixed size that a request from outside made larger or
+//   smaller is given its size back at once, once: a window manager that
+//   insists is not answered again until the window has its size back.
+class FormPlacement
+{
+public:
+    explicit FormPlacement(QWidget *window) : m_window(window) {}
+
+    // Right before the window is mapped (its native window made): where it
+    // is to go. screen is where a first showing is centred.
+    void beforeShow(QScreen *screen);
+    // Right before the window is unmapped.
+    void beforeHide();
+    // The window's own events: moves while hidden, outside resizes.
+    void windowEvent(QEvent *event);
+    // The window manager made the window larger (maximised, full screen),
+    // which the program undoes: once the window manager says the window is
+    // back to normal, the window goes back where it stood before, and so
+    // again if the window manager moves it still as it leaves that state,
+    // a few times at most.
+    void largeStateEntered();
+
+private:
+    void placeReported();
+    QRect centred(const QMargins &frame) const;
+    QMargins frameGuess() const;
+    bool isDialog() const;
+    qreal ratio() const;
+
+    QWidget *m_window;
+    bool m_shownBefore = false;
+    QScreen *m_screen = nullptr; // where the first showing is centred
+
+    // While the window manager settles the window's place after a mapping:
+    // the client area's place wanted, and the places asked for so far with
+    // the frame assumed when each was asked.
+    bool m_watching = false; // the window manager's reports on the shown window
+    bool m_settling = false;
+    bool m_centring = false; // the first showing: the wanted place follows the frame
+    QPoint m_wanted;
+    struct Asked
+    {
+        QPoint at;
+        QMargins frame;
+    };
+    QList<Asked> m_asked;
+    QMargins m_frame; // the frame around this window when last seen
+
+    QRect m_lastPlace;    // the client area as the X server held it when last hidden
+    QRect m_placeAtHide;  // Qt's geometry then, or where the window manager moved the hidden window since
+    bool m_sizeRestoring = false;
+    // Where the shown window last stood in its normal state, long enough to
+    // count: a window manager that makes it larger may move it a moment
+    // before it says so.
+    QRect m_restPlace;
+    QRect m_latestPlace;
+    QElapsedTimer m_latestSince;
+    QRect m_placeBeforeLarge; // while the window manager makes it larger
+    int m_restoresAsked = 0;
+    QElapsedTimer m_keptSince; // back there since
+    void restorePlaceAfterLarge(const QRect &now, bool large);
+    void ask(const QRect &rect);
+};
