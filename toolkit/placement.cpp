@@ -140,6 +140,19 @@ void FormPlacement::placeReported()
     const qreal r = ratio();
     const QPoint at(qRound(place->clientAt.x() / r), qRound(place->clientAt.y() / r));
     const QRect now(at, QSize(qRound(place->clientSize.width() / r), qRound(place->clientSize.height() / r)));
+    const QSize fixed = m_window->minimumSize();
+    if (fixed == m_window->maximumSize() && !fixed.isEmpty() && !place->large) {
+        if (now.size() != fixed) {
+            // Resized from outside, whatever Qt made of it: its size back,
+            // where it stood, once.
+            if (!m_sizeRestoring) {
+                m_sizeRestoring = true;
+                ask(QRect(m_latestPlace.isValid() ? m_latestPlace.topLeft() : now.topLeft(), fixed));
+            }
+            return;
+        }
+        m_sizeRestoring = false;
+    }
     if (m_placeBeforeLarge.isValid()) {
         restorePlaceAfterLarge(now, place->large);
         return;

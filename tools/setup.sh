@@ -14,9 +14,11 @@ POCITKO_TEST_PACKAGES=(
   clang libclang-rt-14-dev desktop-file-utils
   # Real window managers for the window checks, and a client to ask them.
   openbox metacity wmctrl
-  # Window managers whose minimise and workspaces each work their own way
-  # (KWin runs on a D-Bus session of its own: dbus-daemon, below).
-  kwin-x11 icewm fluxbox i3-wm
+  # Window managers whose minimise, workspaces and placing each work their
+  # own way (KWin runs on a D-Bus session of its own: dbus-daemon, below;
+  # without its Breeze decoration it frames nothing, so no frame is tried),
+  # and xrandr to give the X server two monitors.
+  kwin-x11 kwin-style-breeze icewm fluxbox i3-wm x11-xserver-utils
   # A copy of the program stalled in its save, for the two-copies test.
   strace
 )

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <memory>
 
+#include <sched.h>
 #include <unistd.h>
 
 #ifdef POCITKO_XSESSION_XCB
@@ -56,10 +57,34 @@ bool endedWithZero(QProcess *program, QString *why)
     return true;
 }
 
+namespace {
+
+// The processes whose parent is the one given.
+QList<pid_t> childrenOf(pid_t parent)
+{
+    QList<pid_t> children;
+    const QByteArray wanted = QByteArray::number(parent);
+    const QStringList names = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &name : names) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(name));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // pid (name) state ppid ...: the name may hold blanks.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields.at(1) == wanted)
+            children.append(pid_t(name.toInt()));
+    }
+    return children;
+}
+
+} // namespace
+
 // --- the X server -------------------------------------------------------------
 
-bool XSession::start(QString *why)
+bool XSession::start(QString *why, const QSize &screen)
 {
+    m_screen = screen;
     for (const char *program : {"Xvfb", "xdotool", "xwininfo"}) {
         if (QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty()) {
             *why = QStringLiteral("%1 is missing (packages xvfb, xdotool, x11-utils)").arg(QLatin1String(program));
@@ -74,7 +99,7 @@ bool XSession::start(QString *why)
     // descriptor once it accepts clients, so parallel runs never collide.
     m_xvfb.setProgram(QStringLiteral("Xvfb"));
     m_xvfb.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                         QStringLiteral("0"), QStringLiteral("%1x%2x24").arg(kScreenWidth).arg(kScreenHeight),
+                         QStringLiteral("0"), QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height()),
                          QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset")});
     m_xvfb.setStandardErrorFile(QProcess::nullDevice());
     m_xvfb.start();
@@ -301,12 +326,43 @@ void XSession::stop()
     };
     end(m_wm);
     end(m_bus);
+    m_wmWindows.clear();
+    m_wmClientBase = 0;
+    m_wmName.clear();
 #ifdef POCITKO_XSESSION_XCB
     if (m_connection)
         xcb_disconnect(static_cast<xcb_connection_t *>(m_connection));
 #endif
     m_connection = nullptr;
     end(m_xvfb);
+}
+
+bool XSession::pinServers(const QString &cpus) const
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (cpus.isEmpty()) {
+        if (sched_getaffinity(0, sizeof set, &set) != 0)
+            return false;
+    } else {
+        for (const QString &cpu : cpus.split(u','))
+            CPU_SET(cpu.toInt(), &set);
+    }
+    QList<pid_t> processes;
+    for (const QProcess *server : {&m_xvfb, &m_wm}) {
+        if (server->state() == QProcess::Running) {
+            processes.append(pid_t(server->processId()));
+            processes += childrenOf(pid_t(server->processId()));
+        }
+    }
+    bool ok = true;
+    for (pid_t pid : std::as_const(processes)) {
+        // Every thread of it.
+        const QStringList threads = QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        for (const QString &thread : threads)
+            ok = sched_setaffinity(pid_t(thread.toInt()), sizeof set, &set) == 0 && ok;
+    }
+    return ok;
 }
 
 QProcessEnvironment XSession::environment() const
@@ -609,22 +665,24 @@ QRect XSession::outerGeometry(Wid window) const
     return geometry(window).marginsAdded(frameExtents(window));
 }
 
-QString XSession::centringError(Wid window) const
+QString XSession::centringError(Wid window, const QRect &on) const
 {
+    const QRect area = on.isValid() ? on : QRect(QPoint(0, 0), m_screen);
     const QMargins frame = frameExtents(window);
     const QRect g = geometry(window).marginsAdded(frame);
     const int slack = underWindowManager() ? 4 : 1; // in doubled pixels
-    if (qAbs(2 * g.x() + g.width() - kScreenWidth) <= slack && qAbs(2 * g.y() + g.height() - kScreenHeight) <= slack)
+    if (qAbs(2 * (g.x() - area.x()) + g.width() - area.width()) <= slack
+        && qAbs(2 * (g.y() - area.y()) + g.height() - area.height()) <= slack)
         return QString();
-    return QStringLiteral("window with its frame at %1, %2, %3 x %4 (frame %5, %6, %7, %8) on a screen of %9 x %10")
+    return QStringLiteral("window with its frame at %1, %2, %3 x %4 (frame %5, %6, %7, %8) on an area of %9 x %10 at %11, %12")
         .arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height())
         .arg(frame.left()).arg(frame.top()).arg(frame.right()).arg(frame.bottom())
-        .arg(kScreenWidth).arg(kScreenHeight);
+        .arg(area.width()).arg(area.height()).arg(area.x()).arg(area.y());
 }
 
-QString XSession::waitForCentring(Wid window) const
+QString XSession::waitForCentring(Wid window, const QRect &area) const
 {
-    return pollFor([&] { return centringError(window); }, [](const QString &error) { return error.isEmpty(); });
+    return pollFor([&] { return centringError(window, area); }, [](const QString &error) { return error.isEmpty(); });
 }
 
 bool XSession::moveWindow(Wid window, const QPoint &by) const

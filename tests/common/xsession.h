@@ -17,6 +17,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -82,9 +83,10 @@ public:
 
     // --- the X server ---------------------------------------------------
 
-    // Starts Xvfb and rests the pointer in a corner, away from every
-    // tooltip; false and the reason when it does not come up.
-    bool start(QString *why);
+    // Starts Xvfb (a screen of the size given) and rests the pointer in a
+    // corner, away from every tooltip; false and the reason when it does
+    // not come up. A session stopped may be started again.
+    bool start(QString *why, const QSize &screen = QSize(kScreenWidth, kScreenHeight));
     // Gives the letters that the tests type keys of their own (see the
     // source for why); false and the reason when the keyboard map cannot be
     // changed.
@@ -98,6 +100,10 @@ public:
     QString windowManager() const { return underWindowManager() ? m_wmName : QString(); }
     // Ends the programs, the window manager and the X server.
     void stop();
+    // Keeps the X server and the window manager (with what it runs) on the
+    // cores listed ("0,1"), or, with none, lets them run where the test
+    // may; false when one of them cannot be moved.
+    bool pinServers(const QString &cpus) const;
 
     QString display() const { return m_display; }
 
@@ -180,11 +186,12 @@ public:
     // Why the whole window is not centred on the screen; empty when it is:
     // exactly without a window manager (to the pixel that halving drops),
     // within 2 pixels under one.
-    QString centringError(Wid window) const;
+    // Or centred on that area (a monitor).
+    QString centringError(Wid window, const QRect &area = QRect()) const;
     // Waits until the whole window is centred (the window manager may
     // report its frame only after the mapping, and the program then centres
     // it again); gives the last reason it was not, empty once it is.
-    QString waitForCentring(Wid window) const;
+    QString waitForCentring(Wid window, const QRect &area = QRect()) const;
     // Moves a window as its user would: by its caption bar under a window
     // manager, else straight (no one else decides where it goes).
     bool moveWindow(Wid window, const QPoint &by) const;
@@ -231,6 +238,7 @@ private:
     bool isWindowManagers(Wid id) const;
     Wid resourceIdMask() const;
     QString m_display;
+    QSize m_screen;
     QTemporaryDir m_runtimeDir; // private to the user, as XDG_RUNTIME_DIR must be
     void *m_connection = nullptr; // the xcb connection, where built with xcb
     QList<QProcess *> m_programs;

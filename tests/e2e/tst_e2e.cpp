@@ -26,6 +26,7 @@
 #include <QProcess>
 #include <QRect>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSize>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -35,6 +36,7 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include <csignal>
 #include <fcntl.h>
@@ -285,6 +287,11 @@ private Q_SLOTS:
     void modalWindowFollowsWorkspace();
     void maximiseChangesNothing_data();
     void maximiseChangesNothing();
+    void resizeUndone_data();
+    void resizeUndone();
+    void centredUnderLoad_data();
+    void centredUnderLoad();
+    void dialogOnTheMainWindowsMonitor();
     void closeRequestOnDialogIsStorno();
 
 private:
@@ -304,6 +311,10 @@ private:
     // "Nastavenie" > "Obmedzenie" from the keyboard: the limit dialog once
     // it has the focus, or 0 and the reason.
     Wid openLimitDialog(Wid mainWindow, QString *why) const;
+    // Starts the test's X server (a screen of that size, set up further by
+    // the xrandr commands given) and its window manager, after ending those
+    // that ran.
+    bool startSession(const QSize &screen, QString *why, const QList<QStringList> &xrandr = {});
     // Sends the window to another workspace (counted from 0) as the user of
     // this window manager would; false and the reason when it cannot.
     bool sendToWorkspace(Wid window, int workspace, QString *why) const;
@@ -350,12 +361,22 @@ void TestEndToEnd::initTestCase()
     QVERIFY2(QFileInfo(QStringLiteral(POCITKO_BINARY)).isExecutable(), POCITKO_BINARY " is not built");
 
     QString why;
-    QVERIFY2(m_x.start(&why), qPrintable(why));
-    QVERIFY2(m_x.addLetterKeys(&why), qPrintable(why));
+    QVERIFY2(startSession(QSize(kScreenWidth, kScreenHeight), &why), qPrintable(why));
+}
 
+bool TestEndToEnd::startSession(const QSize &screen, QString *why, const QList<QStringList> &xrandr)
+{
+    m_x.stop();
+    if (!m_x.start(why, screen) || !m_x.addLetterKeys(why))
+        return false;
+    for (const QStringList &args : xrandr) {
+        if (!m_x.tool(QStringLiteral("xrandr"), args).ok()) {
+            *why = QStringLiteral("xrandr ") + args.join(u' ') + QStringLiteral(" failed");
+            return false;
+        }
+    }
     const QString wm = qEnvironmentVariable("POCITKO_E2E_WM");
-    if (!wm.isEmpty())
-        QVERIFY2(m_x.startWindowManager(wm, &why), qPrintable(why));
+    return wm.isEmpty() || m_x.startWindowManager(wm, why);
 }
 
 void TestEndToEnd::cleanupTestCase()
@@ -2148,7 +2169,8 @@ void TestEndToEnd::dialogPlacesAndHints()
     QVERIFY2(nearTarget(moved), qPrintable(QStringLiteral("dragged from %1, %2 by %3, %4 to %5, %6")
                                                .arg(first.x()).arg(first.y()).arg(by.x()).arg(by.y())
                                                .arg(moved.x()).arg(moved.y())));
-    QVERIFY2(m_x.waitForWindowManager(dialog), "the window manager does not answer");
+    if (m_x.underWindowManager())
+        QVERIFY2(m_x.waitForWindowManager(dialog), "the window manager does not answer");
     QCOMPARE(m_x.geometry(dialog), moved);
     // And there it stays, showing after showing: nothing creeps.
     for (int showing = 2; showing <= 3; ++showing) {
@@ -2158,7 +2180,8 @@ void TestEndToEnd::dialogPlacesAndHints()
         const Wid again = waitForDialog(name, &why);
         QVERIFY2(again, qPrintable(QStringLiteral("showing %1: ").arg(showing) + why));
         QCOMPARE(again, dialog);
-        QVERIFY2(m_x.waitForWindowManager(dialog), "the window manager does not answer");
+        if (m_x.underWindowManager())
+            QVERIFY2(m_x.waitForWindowManager(dialog), "the window manager does not answer");
         QCOMPARE(m_x.geometry(dialog), moved);
     }
     QVERIFY(close(dialog));
@@ -2352,6 +2375,175 @@ void TestEndToEnd::maximiseChangesNothing()
     QVERIFY(m_x.type(QStringLiteral("x")));
     QCOMPARE(waitForLength(window, 1), lengthText(1));
     QCOMPARE(m_x.geometry(window), before);
+}
+
+void TestEndToEnd::resizeUndone_data()
+{
+    QTest::addColumn<QString>("tool");
+    QTest::addColumn<QStringList>("args"); // the window's id follows the first
+
+    QTest::newRow("wmctrl -e") << QStringLiteral("wmctrl")
+                               << QStringList{QStringLiteral("-i"), QStringLiteral("-r"), QStringLiteral("-e"),
+                                              QStringLiteral("0,-1,-1,600,400")};
+    QTest::newRow("xdotool windowsize") << QStringLiteral("xdotool")
+                                        << QStringList{QStringLiteral("windowsize"), QStringLiteral("600"),
+                                                       QStringLiteral("400")};
+}
+
+// The main window is of a fixed size: a request from outside to make it
+// larger (a task bar's, a script's) is undone at once, where the window
+// manager lets it through or there is none to stop it.
+void TestEndToEnd::resizeUndone()
+{
+    QFETCH(QString, tool);
+    QFETCH(QStringList, args);
+    if (tool == u"wmctrl") {
+        if (const QString missing = windowManagerMissing(); !missing.isEmpty())
+            QSKIP(qPrintable(missing));
+    }
+
+    QString why;
+    const Wid window = openMainWindow(&why);
+    QVERIFY2(window, qPrintable(why));
+    QVERIFY2(m_x.waitForCentring(window).isEmpty(), "the main window never stood centred");
+    const QRect before = m_x.geometry(window);
+    args.insert(args.first() == u"-i" ? 2 : 1, QString::number(window));
+    QVERIFY(m_x.tool(tool, args).ok());
+    if (m_x.underWindowManager())
+        QVERIFY2(m_x.waitForWindowManager(window), "the window manager does not answer");
+    QCOMPARE(pollFor([&] { return m_x.geometry(window); }, [&](const QRect &g) { return g == before; }), before);
+    // And it stays so: typing still works, in a window of its size.
+    QVERIFY(m_x.type(QStringLiteral("x")));
+    QCOMPARE(waitForLength(window, 1), lengthText(1));
+    QCOMPARE(m_x.geometry(window), before);
+}
+
+void TestEndToEnd::centredUnderLoad_data()
+{
+    QTest::addColumn<bool>("dialog");
+
+    QTest::newRow("main window") << false;
+    QTest::newRow("Obmedzenie") << true;
+}
+
+// On a busy machine the window manager answers late: every window comes
+// up centred with its frame all the same, once the window manager has
+// framed it. The X server, the window manager and the program share two
+// cores with busy loops that keep them full.
+void TestEndToEnd::centredUnderLoad()
+{
+    QFETCH(bool, dialog);
+    if (!m_x.underWindowManager())
+        QSKIP("needs a window manager (POCITKO_E2E_WM): without one there is no frame to wait for");
+    if (QStandardPaths::findExecutable(QStringLiteral("taskset")).isEmpty())
+        QSKIP("missing taskset: install the package util-linux");
+
+    // The first two cores this test may run on.
+    cpu_set_t own;
+    CPU_ZERO(&own);
+    QVERIFY(sched_getaffinity(0, sizeof own, &own) == 0);
+    QStringList cores;
+    for (int cpu = 0; cpu < CPU_SETSIZE && cores.size() < 2; ++cpu) {
+        if (CPU_ISSET(cpu, &own))
+            cores.append(QString::number(cpu));
+    }
+    const QString cpus = cores.join(u',');
+    QVERIFY2(m_x.pinServers(cpus), "the X server and the window manager cannot be pinned");
+    std::vector<std::unique_ptr<QProcess>> loops;
+    auto endLoad = qScopeGuard([&] {
+        for (auto &loop : loops) {
+            loop->kill();
+            loop->waitForFinished(kWaitMs);
+        }
+        m_x.pinServers(QString());
+    });
+    for (int i = 0; i < 3 * int(cores.size()); ++i) {
+        loops.push_back(std::make_unique<QProcess>());
+        loops.back()->start(QStringLiteral("taskset"), {QStringLiteral("-c"), cpus, QStringLiteral("sh"),
+                                                         QStringLiteral("-c"), QStringLiteral("while :; do :; done")});
+        QVERIFY(loops.back()->waitForStarted(kWaitMs));
+    }
+
+    QVERIFY(startProgram(folder(), {QStringLiteral("taskset"), QStringLiteral("-c"), cpus}));
+    const WidList found = m_x.waitForWindows(kMainWindowName, 1);
+    QVERIFY2(found.size() == 1, qPrintable(QStringLiteral("main windows seen: ") + toString(found)));
+    Wid window = found.first();
+    QVERIFY2(m_x.waitForFocus(window), "the main window never got the input focus");
+    if (dialog) {
+        // Its menu opened where the main window stands for good.
+        QVERIFY2(m_x.waitForCentring(window).isEmpty(), "the main window never stood centred");
+        QVERIFY2(m_x.waitForWindowManager(window), "the window manager does not answer");
+        QString why;
+        window = openLimitDialog(window, &why);
+        QVERIFY2(window, qPrintable(why));
+    }
+    const QString centring = m_x.waitForCentring(window);
+    QVERIFY2(centring.isEmpty(), qPrintable(centring));
+    // Where it stays.
+    QVERIFY2(m_x.waitForWindowManager(window), "the window manager does not answer");
+    QVERIFY2(m_x.centringError(window).isEmpty(), qPrintable(m_x.centringError(window)));
+}
+
+// Two monitors side by side, the right one primary: the main window comes
+// up centred on the primary one; a dialog at its first showing on the
+// monitor that holds the main window then; at its later showings where it
+// was left, wherever the main window stands.
+void TestEndToEnd::dialogOnTheMainWindowsMonitor()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xrandr")).isEmpty())
+        QSKIP("missing xrandr: install the package x11-xserver-utils");
+    if (m_x.windowManager() == u"i3")
+        QSKIP("i3 puts every new window on the monitor of its focused workspace, wherever the window asks to be");
+    QString why;
+    auto oneMonitorAgain = qScopeGuard([&] {
+        QString failed;
+        if (!startSession(QSize(kScreenWidth, kScreenHeight), &failed))
+            qWarning("the X server of one monitor did not come back: %s", qPrintable(failed));
+    });
+    // The X server runs with -noreset, so the monitors stay when the last
+    // client leaves; they are there before the window manager starts.
+    const QList<QStringList> monitors = {
+        {QStringLiteral("--setmonitor"), QStringLiteral("L"), QStringLiteral("1024/271x768/203+0+0"),
+         QStringLiteral("none")},
+        {QStringLiteral("--setmonitor"), QStringLiteral("R"), QStringLiteral("1024/271x768/203+1024+0"),
+         QStringLiteral("screen")},
+        {QStringLiteral("--output"), QStringLiteral("screen"), QStringLiteral("--primary")},
+    };
+    QVERIFY2(startSession(QSize(2 * kScreenWidth, kScreenHeight), &why, monitors), qPrintable(why));
+    const QRect left(0, 0, kScreenWidth, kScreenHeight);
+    const QRect right(kScreenWidth, 0, kScreenWidth, kScreenHeight);
+
+    const Wid window = openMainWindow(&why);
+    QVERIFY2(window, qPrintable(why));
+    QString centring = m_x.waitForCentring(window, right);
+    QVERIFY2(centring.isEmpty(), qPrintable(QStringLiteral("the main window: ") + centring));
+
+    // The main window moved to the left monitor: the dialog comes up there.
+    QVERIFY(m_x.moveWindow(window, QPoint(-kScreenWidth, 0)));
+    const QRect moved = pollFor([&] { return m_x.outerGeometry(window); },
+                                [&](const QRect &g) { return left.contains(g); });
+    QVERIFY2(left.contains(moved), qPrintable(QStringLiteral("the main window stands at %1, %2")
+                                                 .arg(moved.x()).arg(moved.y())));
+    const Wid dialog = openLimitDialog(window, &why);
+    QVERIFY2(dialog, qPrintable(why));
+    centring = m_x.waitForCentring(dialog, left);
+    QVERIFY2(centring.isEmpty(), qPrintable(QStringLiteral("the dialog: ") + centring));
+    const QRect first = m_x.geometry(dialog);
+    QVERIFY(m_x.keys({QStringLiteral("Escape")}));
+    QVERIFY2(waitForDialogGone(kLimitDialogName, window, &why), qPrintable(why));
+
+    // The main window back on the right monitor: the dialog where it was.
+    QVERIFY(m_x.moveWindow(window, QPoint(kScreenWidth, 0)));
+    const QRect back = pollFor([&] { return m_x.outerGeometry(window); },
+                               [&](const QRect &g) { return right.contains(g); });
+    QVERIFY2(right.contains(back), qPrintable(QStringLiteral("the main window stands at %1, %2")
+                                                 .arg(back.x()).arg(back.y())));
+    QVERIFY2(openLimitDialog(window, &why) == dialog, qPrintable(why));
+    if (m_x.underWindowManager())
+        QVERIFY2(m_x.waitForWindowManager(dialog), "the window manager does not answer");
+    QCOMPARE(m_x.geometry(dialog), first);
+    QVERIFY(m_x.keys({QStringLiteral("Escape")}));
+    QVERIFY2(waitForDialogGone(kLimitDialogName, window, &why), qPrintable(why));
 }
 
 // A close request that the window manager passes on to a dialog (its close

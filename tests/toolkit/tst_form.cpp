@@ -8,8 +8,12 @@
 
 #include <QExposeEvent>
 #include <QMessageBox>
+#include <QResizeEvent>
 #include <QSignalSpy>
 #include <QTimer>
+#include <QWindow>
+
+#include <functional>
 
 namespace {
 
@@ -69,6 +73,22 @@ Watching **Watching::reference = nullptr;
 bool Watching::throws = false;
 bool Watching::referenceWasThis = false;
 Watching *Watching::built = nullptr;
+
+// Calls back with every size a window is given.
+class ResizeWatch : public QObject
+{
+public:
+    explicit ResizeWatch(std::function<void(const QSize &)> seen) : m_seen(std::move(seen)) {}
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize)
+            m_seen(static_cast<QResizeEvent *>(event)->size());
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void(const QSize &)> m_seen;
+};
 
 class Plain : public TForm
 {
@@ -394,6 +414,41 @@ private Q_SLOTS:
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
         QCOMPARE(int(form->windowState()), kept);
+    }
+
+    // A window of a fixed size made larger from outside gets its size back
+    // at once; against a window system that insists it asks once, not
+    // again and again.
+    void fixedSizeKeptAgainstOutsideResize_data()
+    {
+        QTest::addColumn<bool>("insists");
+        QTest::newRow("once") << false;
+        QTest::newRow("insisting") << true;
+    }
+    void fixedSizeKeptAgainstOutsideResize()
+    {
+        QFETCH(bool, insists);
+        const QSize fixed = form->size();
+        QWindow *window = form->windowHandle();
+        QVERIFY(window);
+        int asked = 0; // resizes to the fixed size, the form's requests
+        ResizeWatch watch([&](const QSize &size) {
+            if (size != fixed)
+                return;
+            ++asked;
+            if (insists)
+                window->resize(600, 400);
+        });
+        window->installEventFilter(&watch);
+        window->resize(600, 400);
+        // Everything queued on either side runs, many times over.
+        for (int i = 0; i < 50; ++i) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+        window->removeEventFilter(&watch);
+        QCOMPARE(asked, 1);
+        QCOMPARE(form->size(), insists ? QSize(600, 400) : fixed);
     }
 
     // Either window of a modal pair minimised on its own takes the other one
