@@ -13,7 +13,10 @@ struct Scan
     int designatorAt = -1;
     int count = 0; // directives seen
     QString afterHour; // literal text between the hour and the next directive
-    bool collecting = false;
+    QString afterMinute; // literal text between the minutes and the next directive
+    bool minuteSeen = false;
+    bool secondsAfterMinute = false; // the directive after the minutes is the seconds
+    QString *collecting = nullptr; // where literal text goes, if anywhere
 };
 
 void scan(const QString &format, const QString &ampm, Scan &s, int depth)
@@ -22,7 +25,7 @@ void scan(const QString &format, const QString &ampm, Scan &s, int depth)
         const QChar c = format[i];
         if (c != u'%' || i + 1 >= format.size()) {
             if (s.collecting)
-                s.afterHour.append(c);
+                s.collecting->append(c);
             continue;
         }
         ++i;
@@ -32,10 +35,12 @@ void scan(const QString &format, const QString &ampm, Scan &s, int depth)
         const QChar d = format[i];
         if (d == u'%') {
             if (s.collecting)
-                s.afterHour.append(d);
+                s.collecting->append(d);
             continue;
         }
-        s.collecting = false;
+        if (s.collecting == &s.afterMinute)
+            s.secondsAfterMinute = d == u'S';
+        s.collecting = nullptr;
         if (d == u'r' && depth == 0) {
             scan(ampm, ampm, s, depth + 1);
             continue;
@@ -57,7 +62,10 @@ void scan(const QString &format, const QString &ampm, Scan &s, int depth)
             s.hourZero = (d == u'H' || d == u'I') && flag != u'-' && flag != u'_';
             if (flag == u'0')
                 s.hourZero = true;
-            s.collecting = true;
+            s.collecting = &s.afterHour;
+        } else if (d == u'M' && s.hourAt >= 0 && !s.minuteSeen) {
+            s.minuteSeen = true;
+            s.collecting = &s.afterMinute;
         } else if (d == u'p' || d == u'P') {
             if (s.designatorAt < 0)
                 s.designatorAt = at;
@@ -90,6 +98,11 @@ TimeFormat TimeFormat::fromPosix(const QString &timeFormat, const QString &ampmF
     f.twelveHour = s.hour12;
     const QString sep = s.afterHour.trimmed();
     f.separator = sep.isEmpty() ? s.afterHour : sep;
+    // A format that marks each field with a word of its own ("%H時%M分%S秒")
+    // has no one separator: the clock then shows the plain ":", not the
+    // hour's word between the minutes and the seconds too.
+    if (s.secondsAfterMinute && s.afterMinute.trimmed() != sep)
+        f.separator = QString();
     if (f.separator.isEmpty())
         f.separator = QStringLiteral(":");
     if (f.twelveHour) {

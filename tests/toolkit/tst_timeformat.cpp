@@ -69,6 +69,13 @@ private Q_SLOTS:
         QTest::newRow("designator first") << "%p %I:%M:%S" << "" << format(true, true, ":", true);
         QTest::newRow("lower-case designator, blank hour") << "%l:%M:%S %P" << "" << format(false, true);
         QTest::newRow("24h with a stray designator") << "%H:%M:%S %p" << "" << format(true, false);
+        // Each field with a word of its own (ja_JP, zh_CN, ko_KR): no one
+        // separator, so the plain one.
+        QTest::newRow("a word after each field") << "%H時%M分%S秒" << "" << format(true, false);
+        QTest::newRow("words and blanks") << "%H시 %M분 %S초" << "" << format(true, false);
+        QTest::newRow("words, 12-hour") << "%r" << "%p %I时%M分%S秒" << format(true, true, ":", true);
+        QTest::newRow("blank separator") << "%H %M %S" << "" << format(true, false, " ");
+        QTest::newRow("minutes last") << "%H.%M" << "" << format(true, false, ".");
     }
     void posix()
     {
