@@ -4,10 +4,11 @@
 # main-window.png, delete-confirmation.png, limit-dialog.png,
 # button-text-dialog.png, about-author.png, about-program.png.
 #
-#   tools/screenshots.sh --window-manager [FOLDER]
-# The main window and the limit dialog under openbox instead, each with the
-# frame that the window manager puts around it: main-window-openbox.png and
-# limit-dialog-openbox.png.
+#   tools/screenshots.sh --window-manager[=kwin] [FOLDER]
+# The main window and the limit dialog under openbox (or KWin) instead, each
+# with the frame that the window manager puts around it:
+# main-window-openbox.png and limit-dialog-openbox.png (main-window-kwin.png,
+# limit-dialog-kwin.png).
 #
 # Builds nothing: runs build/pocitko, or the program that $POCITKO names, in
 # an empty temporary folder under an X server of its own (Xvfb, no window
@@ -18,13 +19,20 @@ set -euo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 wm=
-if [ "${1:-}" = --window-manager ]; then
-  wm=openbox
-  shift
-fi
+case "${1:-}" in
+  --window-manager) wm=openbox; shift ;;
+  --window-manager=openbox | --window-manager=kwin) wm=${1#--window-manager=}; shift ;;
+esac
 if [ $# -gt 1 ]; then
-  echo "usage: $0 [--window-manager] [FOLDER]" >&2
+  echo "usage: $0 [--window-manager[=openbox|kwin]] [FOLDER]" >&2
   exit 2
+fi
+# The window manager's command, and the package that brings it.
+wm_command=$wm
+wm_package=$wm
+if [ "$wm" = kwin ]; then
+  wm_command=kwin_x11
+  wm_package="kwin-x11 kwin-style-breeze dbus-daemon"
 fi
 out=$(realpath -m -- "${1:-$top/docs}")
 program=$(realpath -m -- "${POCITKO:-$top/build/pocitko}")
@@ -36,8 +44,9 @@ fi
 # shellcheck source=tools/setup.sh
 . "$top/tools/setup.sh"
 command -v import >/dev/null 2>&1 || pocitko_install imagemagick
-[ -z "$wm" ] || command -v "$wm" >/dev/null 2>&1 || pocitko_install "$wm"
-for tool in Xvfb xdotool import $wm; do
+# shellcheck disable=SC2086 # the packages are words
+[ -z "$wm" ] || command -v "$wm_command" >/dev/null 2>&1 || pocitko_install $wm_package
+for tool in Xvfb xdotool import $wm_command; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "$tool is missing (packages: xvfb xdotool imagemagick)" >&2
     exit 1
@@ -82,7 +91,13 @@ mkdir -m 700 "$XDG_RUNTIME_DIR" "$work/run"
 
 if [ -n "$wm" ]; then
   mkdir -p "$work/home"
-  HOME="$work/home" "$wm" --sm-disable >/dev/null 2>&1 &
+  if [ "$wm" = kwin ]; then
+    # KWin on a session bus of its own, without compositing, which an X
+    # server without GL cannot give.
+    HOME="$work/home" KWIN_COMPOSE=N dbus-run-session -- kwin_x11 --replace >/dev/null 2>&1 &
+  else
+    HOME="$work/home" "$wm" --sm-disable >/dev/null 2>&1 &
+  fi
   wm_pid=$!
   wait_for sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
     { echo "$wm did not take over the screen" >&2; exit 1; }
