@@ -4,6 +4,8 @@
 
 #include <QAbstractListModel>
 
+#include <algorithm>
+
 class TStringsModel : public QAbstractListModel
 {
 public:
@@ -152,7 +154,16 @@ void TStrings::assign(const QStringList &items)
 void TStrings::assignSpans(const QByteArray &bytes, const QList<Span> &spans, QByteArrayView itemEnd)
 {
     m_model->itemEnd = itemEnd.toByteArray();
-    m_model->reset(bytes, spans);
+    // Nothing past the last item and its item end is ever read (a message
+    // file may hold anything, of any size, after the zero byte that ends
+    // it): the list keeps only its items' part of the block, so that it
+    // neither holds the rest nor copies it along when an item is added.
+    qsizetype used = 0;
+    for (const Span &s : spans)
+        used = std::max(used, s.start + s.length);
+    if (QByteArrayView(bytes).sliced(used).startsWith(itemEnd))
+        used += itemEnd.size();
+    m_model->reset(used < bytes.size() ? bytes.first(used) : bytes, spans);
 }
 
 std::optional<QByteArray> TStrings::blockEndingEachWith(QByteArrayView itemEnd) const

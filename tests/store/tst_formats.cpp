@@ -168,7 +168,13 @@ void TestFormats::joinedListGivesItsBlock_data()
     QTest::newRow("an empty file, then added to") << QByteArray() << QStringList{"x"} << bytes("x\r\n") << true;
     QTest::newRow("a lone LF") << bytes("a\nb\r\n") << QStringList{"c"} << bytes("a\r\nb\r\nc\r\n") << false;
     QTest::newRow("no line end at the end") << bytes("a\r\nb") << QStringList() << bytes("a\r\nb\r\n") << false;
-    QTest::newRow("cut at a zero byte") << bytes("a\r\n\0b\r\n") << QStringList() << bytes("a\r\n") << false;
+    // What follows the zero byte is not kept: the block is the items alone.
+    QTest::newRow("cut at a zero byte") << bytes("a\r\n\0b\r\n") << QStringList() << bytes("a\r\n") << true;
+    QTest::newRow("cut at a zero byte, then added to")
+        << bytes("a\r\n\0b\r\n") << QStringList{"c"} << bytes("a\r\nc\r\n") << true;
+    QTest::newRow("a zero byte first") << bytes("\0a\r\n") << QStringList{"c"} << bytes("c\r\n") << true;
+    QTest::newRow("a zero byte after a lone LF") << bytes("a\r\nb\n\0c") << QStringList() << bytes("a\r\nb\r\n")
+                                                << false;
 }
 
 // A list given a message file's bytes keeps them as its block, and the
