@@ -2330,8 +2330,11 @@ void TestEndToEnd::modalWindowFollowsWorkspace()
     QVERIFY2(oneWorkspace(after), qPrintable(after));
     const WidList stacking = m_x.clientList(QStringLiteral("_NET_CLIENT_LIST_STACKING"));
     QVERIFY2(stacking.indexOf(dialog) > stacking.indexOf(window), qPrintable(toString(stacking)));
+    const Wid focusedAtEscape = m_x.focusedWindow();
     QVERIFY(m_x.keys({QStringLiteral("Escape")}));
-    QVERIFY2(waitForDialogGone(kLimitDialogName, window, &why), qPrintable(why));
+    QVERIFY2(waitForDialogGone(kLimitDialogName, window, &why),
+             qPrintable(QStringLiteral("%1; Escape went to %2, the dialog is %3, workspaces %4")
+                            .arg(why, toString(WidList{focusedAtEscape}), toString(WidList{dialog}), workspaces())));
     QVERIFY(m_x.type(QStringLiteral("x")));
     QCOMPARE(waitForLength(window, 1), lengthText(1));
 }
