@@ -728,13 +728,24 @@ bool XSession::waitForWindowManager(Wid window) const
                                  .contains(QLatin1String("_NET_WM_STATE_ABOVE"));
     const QString state = offersAbove ? QStringLiteral("above") : QStringLiteral("sticky");
     const QString atom = QStringLiteral("_NET_WM_STATE_") + state.toUpper();
-    const ToolRun run = tool(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-r"),
-                                                        QString::number(window), QStringLiteral("-b"),
-                                                        QStringLiteral("add,") + state});
-    if (!run.ok())
+    auto ask = [&] {
+        return tool(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-r"), QString::number(window),
+                                               QStringLiteral("-b"), QStringLiteral("add,") + state})
+            .ok();
+    };
+    if (!ask())
         return false;
-    const bool answered = pollFor([&] { return property(window, QStringLiteral("_NET_WM_STATE")); },
-                                  [&](const QString &now) { return now.contains(atom); })
+    // Asked again now and then: a window manager that is still busy with an
+    // earlier request may drop the state again (fluxbox, leaving full screen,
+    // puts back the layer the window had before).
+    int polls = 0;
+    const bool answered = pollFor(
+                              [&] {
+                                  if (++polls % 50 == 0)
+                                      ask();
+                                  return property(window, QStringLiteral("_NET_WM_STATE"));
+                              },
+                              [&](const QString &now) { return now.contains(atom); })
                               .contains(atom);
     tool(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-r"), QString::number(window),
                                     QStringLiteral("-b"), QStringLiteral("remove,") + state});
