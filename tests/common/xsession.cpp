@@ -42,7 +42,13 @@ WidList parseDecimalIds(const QByteArray &out)
 
 bool endedWithZero(QProcess *program, QString *why)
 {
-    if (!program->waitForFinished(kWaitMs)) {
+    if (program->error() == QProcess::FailedToStart) {
+        *why = QStringLiteral("the program never started");
+        return false;
+    }
+    // A program whose end the event loop has already seen is not waited for:
+    // waitForFinished() says false for it.
+    if (program->state() != QProcess::NotRunning && !program->waitForFinished(kWaitMs)) {
         *why = QStringLiteral("the program is still running");
         return false;
     }

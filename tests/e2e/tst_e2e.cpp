@@ -1880,7 +1880,8 @@ void TestEndToEnd::pasteFromAOneShotOwner()
     } else
         QVERIFY(m_x.keys({how}));
     QCOMPARE(waitForLength(window, 5), lengthText(5));
-    QVERIFY(owner->waitForFinished(kWaitMs));
+    // It may have ended already, while the length was awaited.
+    QVERIFY(owner->state() == QProcess::NotRunning || owner->waitForFinished(kWaitMs));
     QVERIFY(m_x.keys({QStringLiteral("alt+u")}));
     const QString messages = dataFile(QStringLiteral("sms.txt"));
     QCOMPARE(waitForFile(messages, "jeden\r\n"), QByteArray("jeden\r\n"));
