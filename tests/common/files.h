@@ -14,6 +14,9 @@
 #include <cstddef>
 #include <cstring>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 // An empty folder that is the working directory while the object lives:
 // the program keeps its data relative to the working directory. A test
 // goes on only where entered() says it is in the folder.
@@ -63,6 +66,23 @@ inline QByteArray readBytes(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         return QByteArray("<unreadable>");
     return file.readAll();
+}
+
+// The bytes of a file by its path in bytes, read by the system's calls:
+// the path need not be text, and Qt's file classes rebuild paths through
+// QString. "<unreadable>" when it cannot be read.
+inline QByteArray bytesAtPath(const QByteArray &path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return "<unreadable>";
+    QByteArray bytes;
+    char chunk[4096];
+    ssize_t n;
+    while ((n = ::read(fd, chunk, sizeof chunk)) > 0)
+        bytes.append(chunk, n);
+    ::close(fd);
+    return bytes;
 }
 
 [[nodiscard]] inline bool makeData()

@@ -32,22 +32,6 @@ bool removeTree(int dir, const char *name)
     return ::unlinkat(dir, name, AT_REMOVEDIR) == 0 && ok;
 }
 
-// The bytes of a file relative to the working directory, read by the
-// system's calls; "<unreadable>" when it cannot be read.
-QByteArray bytesAt(const char *path)
-{
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return "<unreadable>";
-    QByteArray bytes;
-    char chunk[4096];
-    ssize_t n;
-    while ((n = ::read(fd, chunk, sizeof chunk)) > 0)
-        bytes.append(chunk, n);
-    ::close(fd);
-    return bytes;
-}
-
 // The names a folder holds, sorted, as bytes.
 QList<QByteArray> namesIn(const char *path)
 {
@@ -129,14 +113,14 @@ private Q_SLOTS:
         QVERIFY(fixture->create());
         QVERIFY(fixture->show());
         QCOMPARE(namesIn("Data"), (QList<QByteArray>{"sms.txt", "sms1.txt", "sms2.txt"}));
-        QCOMPARE(bytesAt("Data/sms1.txt"), QByteArray("32766"));
+        QCOMPARE(bytesAtPath("Data/sms1.txt"), QByteArray("32766"));
 
         // Two saves and a deletion.
         Form1->Edit1->setText(QStringLiteral("one"));
         Form1->Button5Click(nullptr);
         Form1->Edit1->setText(QStringLiteral("two"));
         Form1->Button5Click(nullptr);
-        QCOMPARE(bytesAt("Data/sms.txt"), QByteArray("one\r\ntwo\r\n"));
+        QCOMPARE(bytesAtPath("Data/sms.txt"), QByteArray("one\r\ntwo\r\n"));
         Form1->ListBox1->setItemIndex(0);
         Form1->ListBox1Click(nullptr);
         whenModal([](QWidget *modal) {
@@ -145,7 +129,7 @@ private Q_SLOTS:
             QTest::mouseClick(form->Button1, Qt::LeftButton);
         });
         Form1->Button7Click(nullptr);
-        QCOMPARE(bytesAt("Data/sms.txt"), QByteArray("two\r\n"));
+        QCOMPARE(bytesAtPath("Data/sms.txt"), QByteArray("two\r\n"));
         QCOMPARE(Form1->ListBox1->Items->toList(), QStringList{"two"});
 
         // Both settings, through their dialogs' OK.
@@ -155,14 +139,14 @@ private Q_SLOTS:
             QTest::mouseClick(Form3->Button1, Qt::LeftButton);
         });
         QTRY_VERIFY(!Form3->isVisible());
-        QCOMPARE(bytesAt("Data/sms1.txt"), QByteArray("20"));
+        QCOMPARE(bytesAtPath("Data/sms1.txt"), QByteArray("20"));
         QCOMPARE(form1::obmedzenie, 20);
         fromMenu(Form1->Tlatko1, Form4, [&] {
             retype(Form4->Edit1, QStringLiteral("Ahoj "));
             QTest::mouseClick(Form4->Button1, Qt::LeftButton);
         });
         QTRY_VERIFY(!Form4->isVisible());
-        QCOMPARE(bytesAt("Data/sms2.txt"), QByteArray("Ahoj "));
+        QCOMPARE(bytesAtPath("Data/sms2.txt"), QByteArray("Ahoj "));
         QCOMPARE(buttonTextOf(form1::textik), QByteArray("Ahoj "));
         QCOMPARE(namesIn("Data"), (QList<QByteArray>{"sms.txt", "sms1.txt", "sms2.txt"}));
 

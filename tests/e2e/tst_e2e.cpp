@@ -1400,22 +1400,6 @@ void TestEndToEnd::stalledCopyLosesNothing()
     QCOMPARE(entriesOf(folder() + QStringLiteral("/Data")), kDataFiles);
 }
 
-// The bytes of a file by its path in bytes, which need not be text;
-// "<unreadable>" when it cannot be read.
-static QByteArray bytesAtPath(const QByteArray &path)
-{
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return "<unreadable>";
-    QByteArray bytes;
-    char chunk[4096];
-    ssize_t n;
-    while ((n = ::read(fd, chunk, sizeof chunk)) > 0)
-        bytes.append(chunk, n);
-    ::close(fd);
-    return bytes;
-}
-
 // Started in a folder whose name is Latin-2 bytes, not UTF-8, the program
 // saves, deletes and writes both settings there.
 void TestEndToEnd::folderNameNotUtf8()
