@@ -948,6 +948,12 @@ void TestEndToEnd::secondCopy()
     QCOMPARE(m_x.property(secondWindow, QStringLiteral("_NET_WM_PID")), QString::number(second->processId()));
     QCOMPARE(m_x.waitForProperty(secondWindow, QStringLiteral("_NET_WM_NAME"), kCaption + u'0'), kCaption + u'0');
     QCOMPARE(m_x.property(secondWindow, QStringLiteral("_NET_WM_ICON_NAME")), QStringLiteral("0"));
+    // A window manager that tells the frame only after the map has each
+    // window centred once more then: both end where the first one stands.
+    const QString firstCentring = m_x.waitForCentring(firstWindow);
+    QVERIFY2(firstCentring.isEmpty(), qPrintable(QStringLiteral("first copy: ") + firstCentring));
+    const QString secondCentring = m_x.waitForCentring(secondWindow);
+    QVERIFY2(secondCentring.isEmpty(), qPrintable(QStringLiteral("second copy: ") + secondCentring));
     QCOMPARE(m_x.geometry(secondWindow), m_x.geometry(firstWindow));
 
     // The copy started last has the focus; each one ends on its own.
@@ -956,7 +962,9 @@ void TestEndToEnd::secondCopy()
     QVERIFY(m_x.keys({QStringLiteral("Escape")}));
     QVERIFY2(endedWithZero(second, &why), qPrintable(QStringLiteral("second copy: ") + why));
     QCOMPARE(first->state(), QProcess::Running);
-    QCOMPARE(toString(m_x.windowsNamed(kMainWindowName)), toString({firstWindow}));
+    // xdotool's search for visible windows may miss every window while the
+    // window manager takes down the frame of the one that went: asked again.
+    QCOMPARE(toString(m_x.waitForWindows(kMainWindowName, 1)), toString({firstWindow}));
 
     const ToolRun focus = m_x.tool(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QString::number(firstWindow)});
     QVERIFY(focus.ok());
