@@ -319,7 +319,7 @@ private:
     // this window manager would; false and the reason when it cannot.
     bool sendToWorkspace(Wid window, int workspace, QString *why) const;
     QPoint clientOrigin(Wid mainWindow) const;
-    Wid openMainWindow(QString *why);
+    Wid openMainWindow(QString *why, const QRect &area = QRect());
     // The main window opened, kAhoj typed and saved: in the message file and
     // on the clipboard. The window, or 0 and the reason.
     Wid saveAhoj(QString *why);
@@ -486,8 +486,10 @@ QPoint TestEndToEnd::clientOrigin(Wid mainWindow) const
 }
 
 // Starts the program in the test's folder and waits until its main window
-// shows the empty field and has the focus; 0 and the reason when it does not.
-Wid TestEndToEnd::openMainWindow(QString *why)
+// shows the empty field, has the focus and, under a window manager, stands
+// centred in its frame on the area (the screen when none is given); 0 and
+// the reason when it does not.
+Wid TestEndToEnd::openMainWindow(QString *why, const QRect &area)
 {
     if (!startProgram(folder())) {
         *why = QStringLiteral("the program did not start");
@@ -507,6 +509,20 @@ Wid TestEndToEnd::openMainWindow(QString *why)
     if (!m_x.waitForFocus(window)) {
         *why = QStringLiteral("the main window never got the input focus");
         return 0;
+    }
+    // A window manager that tells the frame only after the map has the
+    // window centred once more then; a click aimed before that may miss.
+    if (m_x.underWindowManager()) {
+        const QString centring = pollFor(
+            [&] {
+                return m_x.frameExtents(window).top() > 0 ? m_x.centringError(window, area)
+                                                          : QStringLiteral("no frame told yet");
+            },
+            [](const QString &error) { return error.isEmpty(); });
+        if (!centring.isEmpty()) {
+            *why = QStringLiteral("the main window never stood centred in its frame: ") + centring;
+            return 0;
+        }
     }
     return window;
 }
@@ -2509,7 +2525,7 @@ void TestEndToEnd::dialogOnTheMainWindowsMonitor()
     const QRect left(0, 0, kScreenWidth, kScreenHeight);
     const QRect right(kScreenWidth, 0, kScreenWidth, kScreenHeight);
 
-    const Wid window = openMainWindow(&why);
+    const Wid window = openMainWindow(&why, right);
     QVERIFY2(window, qPrintable(why));
     QString centring = m_x.waitForCentring(window, right);
     QVERIFY2(centring.isEmpty(), qPrintable(QStringLiteral("the main window: ") + centring));
