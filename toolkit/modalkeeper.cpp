@@ -9,12 +9,22 @@ namespace {
 // How long a window manager may take to answer a request to move a window
 // to another workspace, on a busy machine.
 constexpr int kAnswerWaitMs = 2000;
+// How long a window's state as Qt tells it may lag behind the window
+// system's before the keeper takes Qt's word, and how often it looks again
+// meanwhile.
+constexpr int kStateWaitMs = 1000;
+constexpr int kStateRetryMs = 20;
 
 } // namespace
 
-ModalKeeper::ModalKeeper(TApplication *application) : QObject(application), m_application(application)
+ModalKeeper::ModalKeeper(TApplication *application)
+    : QObject(application), m_application(application), m_stateRetry(new QTimer(this))
 {
     setWorkspaces({});
+    setIconicState({});
+    m_stateRetry->setSingleShot(true);
+    m_stateRetry->setInterval(kStateRetryMs);
+    connect(m_stateRetry, &QTimer::timeout, this, &ModalKeeper::settleSoon);
     m_watch = std::make_unique<windowmanager::WorkspaceWatch>([this](QWindow *window) {
         for (TForm *form : m_application->forms()) {
             if (form->windowHandle() == window)
@@ -36,6 +46,13 @@ void ModalKeeper::setWorkspaces(Workspaces workspaces)
     m_workspaces = std::move(workspaces);
 }
 
+void ModalKeeper::setIconicState(IconicState iconic)
+{
+    if (!iconic)
+        iconic = [](TForm *form) { return windowmanager::isIconic(form->windowHandle()); };
+    m_iconic = std::move(iconic);
+}
+
 void ModalKeeper::modalStarted(TForm *modal)
 {
     m_modals.append(modal);
@@ -48,6 +65,8 @@ void ModalKeeper::modalEnded(TForm *modal)
     m_downTogether = false;
     m_asked.clear();
     m_answerDue = QDeadlineTimer();
+    m_stateRetry->stop();
+    m_stateHeardBy.reset();
 }
 
 void ModalKeeper::formChanged(TForm *form)
@@ -89,10 +108,31 @@ void ModalKeeper::settle()
         m_lastMove = nullptr;
         return;
     }
+    // The window system tells of a state after the fact: by the time the
+    // keeper settles, a window may already have left the state that Qt
+    // reported (a window manager that minimises and restores a window in
+    // one go while it changes workspace). Acting on the old word would
+    // minimise or restore the other window for nothing, and that again
+    // calls for an answer: the keeper waits for Qt to catch up.
+    if (!stateHeard(main) || !stateHeard(modal)) {
+        if (!m_stateHeardBy)
+            m_stateHeardBy = QDeadlineTimer(kStateWaitMs);
+        if (!m_stateHeardBy->hasExpired()) {
+            m_stateRetry->start();
+            return;
+        }
+    }
+    m_stateHeardBy.reset();
     const bool mainDown = main->windowState() & Qt::WindowMinimized;
     const bool modalDown = modal->windowState() & Qt::WindowMinimized;
     keepOneWorkspace(main, modal, mainDown);
     keepOneState(main, modal, mainDown, modalDown);
+}
+
+bool ModalKeeper::stateHeard(TForm *form) const
+{
+    const std::optional<bool> iconic = m_iconic(form);
+    return !iconic || *iconic == bool(form->windowState() & Qt::WindowMinimized);
 }
 
 bool ModalKeeper::wasAsked(TForm *form, quint32 workspace) const

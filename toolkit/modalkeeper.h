@@ -4,6 +4,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -44,6 +45,12 @@ public:
     };
     void setWorkspaces(Workspaces workspaces);
 
+    // Whether a window is minimised as the window system holds it now, which
+    // Qt may not have heard yet: the window manager's (WM_STATE) unless set
+    // otherwise, and again once set to none. Nothing where it has not said.
+    using IconicState = std::function<std::optional<bool>(TForm *)>;
+    void setIconicState(IconicState iconic);
+
     // ShowModal's window, from the start of its loop to the end.
     void modalStarted(TForm *modal);
     void modalEnded(TForm *modal);
@@ -60,11 +67,19 @@ private:
     TForm *pairedModal(TForm *main) const;
     void settleSoon();
     void settle();
+    // Whether what Qt says of the form's minimised state is what the window
+    // system holds now.
+    bool stateHeard(TForm *form) const;
     void keepOneWorkspace(TForm *main, TForm *modal, bool mainDown);
     void keepOneState(TForm *main, TForm *modal, bool mainDown, bool modalDown);
 
     TApplication *m_application;
     Workspaces m_workspaces;
+    IconicState m_iconic;
+    // While Qt's word on a window's state is older than the window system's:
+    // the settle is tried again until this runs out, then taken on Qt's word.
+    QTimer *m_stateRetry;
+    std::optional<QDeadlineTimer> m_stateHeardBy;
     std::unique_ptr<windowmanager::WorkspaceWatch> m_watch;
     QList<QPointer<TForm>> m_modals; // innermost last
     QPointer<TForm> m_lastChange;    // which window of the pair changed state last

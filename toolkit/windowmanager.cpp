@@ -42,6 +42,7 @@ enum Atom {
     NetWmStateMaximizedHorz,
     NetWmStateFullscreen,
     Utf8String,
+    WmState,
     AtomCount
 };
 
@@ -59,6 +60,7 @@ const char *const kAtomNames[AtomCount] = {
     "_NET_WM_STATE_MAXIMIZED_HORZ",
     "_NET_WM_STATE_FULLSCREEN",
     "UTF8_STRING",
+    "WM_STATE",
 };
 
 struct Free
@@ -470,6 +472,20 @@ std::optional<quint32> workspace(QWindow *window)
     return v.front();
 }
 
+std::optional<bool> isIconic(QWindow *window)
+{
+    const Native n = nativeOf(window);
+    if (!n.connection)
+        return std::nullopt;
+    const xcb_atom_t wmState = atoms(n.connection)[WmState];
+    Reply<xcb_get_property_reply_t> reply = getProperty(n.connection, n.window, wmState, wmState, 2);
+    const std::vector<uint32_t> v = values32(reply.get());
+    if (v.empty())
+        return std::nullopt;
+    constexpr uint32_t kIconicState = 3; // ICCCM 4.1.3.1
+    return v.front() == kIconicState;
+}
+
 void moveToWorkspace(QWindow *window, quint32 workspace)
 {
     const Native n = nativeOf(window);
@@ -528,6 +544,7 @@ bool WorkspaceWatch::nativeEventFilter(const QByteArray &eventType, void *messag
 #else
 
 std::optional<quint32> workspace(QWindow *) { return std::nullopt; }
+std::optional<bool> isIconic(QWindow *) { return std::nullopt; }
 void moveToWorkspace(QWindow *, quint32) {}
 WorkspaceWatch::WorkspaceWatch(std::function<void(QWindow *)> moved) : m_moved(std::move(moved)) {}
 WorkspaceWatch::~WorkspaceWatch() = default;

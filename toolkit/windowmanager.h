@@ -85,6 +85,11 @@ void setIconName(QWindow *window, const QString &name);
 // said.
 std::optional<quint32> workspace(QWindow *window);
 
+// Whether the window is iconic as the X server holds it now (WM_STATE,
+// which the window manager sets); nothing where the window manager has not
+// said. Qt's own word on the state may be older than this.
+std::optional<bool> isIconic(QWindow *window);
+
 // Asks the window manager to put the window, which it manages, on that
 // workspace.
 void moveToWorkspace(QWindow *window, quint32 workspace);

@@ -15,7 +15,6 @@
 
 #include <QColor>
 #include <QCryptographicHash>
-#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -2328,7 +2327,15 @@ void TestEndToEnd::modalWindowFollowsWorkspace()
     // Brought back as from the task bar: the main window activated.
     const ToolRun activate = m_x.tool(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QString::number(window)});
     QVERIFY(activate.finished);
-    QVERIFY2(m_x.waitForFocus(dialog), "the dialog did not get the input focus");
+    QVERIFY2(m_x.waitForFocus(dialog),
+             qPrintable(QStringLiteral("the dialog %1 did not get the input focus: it is at %2, workspaces %3; %4")
+                            .arg(toString(WidList{dialog}), toString(WidList{m_x.focusedWindow()}), workspaces(),
+                                 QString::fromUtf8(m_x.tool(QStringLiteral("xprop"),
+                                                            {QStringLiteral("-root"), QStringLiteral("-notype"),
+                                                             QStringLiteral("_NET_CURRENT_DESKTOP"),
+                                                             QStringLiteral("_NET_ACTIVE_WINDOW")})
+                                                       .out)
+                                     .simplified())));
     // Still on one workspace (i3 numbers its workspaces again as it drops
     // the one left empty).
     auto oneWorkspace = [](const QString &s) {

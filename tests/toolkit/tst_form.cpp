@@ -497,6 +497,45 @@ private Q_SLOTS:
         QVERIFY(!(main->windowState() & Qt::WindowMinimized));
     }
 
+    // What Qt hears of a window's state may come after the window has left
+    // that state again (a window manager that minimises and restores a
+    // window in one go): the keeper goes by the state the window is in now,
+    // and minimises or restores nothing on an old word.
+    void modalWindowStateHeardLate()
+    {
+        const ModalPair pair;
+        Plain *main = pair.main;
+        Plain *dialog = pair.dialog;
+        ModalKeeper *keeper = Application->modalKeeper();
+        const auto restore = qScopeGuard([&] { keeper->setIconicState({}); });
+        // The window system's state of the dialog now; the main window's is
+        // whatever Qt says.
+        bool dialogIconic = false;
+        keeper->setIconicState([&](TForm *f) {
+            return f == dialog ? std::optional<bool>(dialogIconic) : std::nullopt;
+        });
+        QVERIFY(pair.showMain());
+        bool checked = false;
+        whenModal([&](QWidget *w) {
+            const auto closing = qScopeGuard([&] { dialog->Close(); });
+            // Heard as minimised, already restored.
+            w->setWindowState(Qt::WindowMinimized);
+            QTest::qWait(200);
+            QVERIFY(!(main->windowState() & Qt::WindowMinimized));
+            // Qt hears the restore: still nothing to do.
+            w->setWindowState(Qt::WindowNoState);
+            QTest::qWait(100);
+            QVERIFY(!(main->windowState() & Qt::WindowMinimized));
+            // Minimised for good: the main window goes along, as ever.
+            dialogIconic = true;
+            w->setWindowState(Qt::WindowMinimized);
+            QTRY_VERIFY(main->windowState() & Qt::WindowMinimized);
+            checked = true;
+        });
+        QCOMPARE(dialog->ShowModal(), int(mrCancel));
+        QVERIFY(checked);
+    }
+
     // A modal window and its main window stay on one workspace: the one sent
     // to another workspace takes the other along, the main window activated
     // brings the modal window to its own (but not while the window manager
