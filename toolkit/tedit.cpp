@@ -9,6 +9,7 @@
 #include <QDropEvent>
 #include <QFocusEvent>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenu>
@@ -118,7 +119,13 @@ TEdit::TEdit(QWidget *parent) : TControl<QLineEdit>(parent)
     // validator keeps the user's limit instead.
     QLineEdit::setMaxLength(INT_MAX);
     setValidator(new TEditValidator(this));
+    // A user's change is seen before the text it replaced is forgotten;
+    // the caret and the selection are signalled after the text, so m_place
+    // still holds where they stood before it.
+    connect(this, &QLineEdit::textEdited, this, [this] { noteUserChange(); });
     connect(this, &QLineEdit::textChanged, this, [this](const QString &text) { m_previous = text; });
+    connect(this, &QLineEdit::cursorPositionChanged, this, [this] { m_place = place(); });
+    connect(this, &QLineEdit::selectionChanged, this, [this] { m_place = place(); });
     showSelection(false); // no focus yet
 }
 
@@ -129,6 +136,8 @@ void TEdit::setText(const QString &text)
     m_settingText = true;
     QLineEdit::setText(text);
     m_settingText = false;
+    m_ownHistoryChanges = 0;
+    forgetUndo();
 }
 
 void TEdit::setMaxLength(int length)
@@ -178,9 +187,11 @@ void TEdit::pasteFrom(QClipboard::Mode mode)
         return;
     // One step of its own for undo, as a paste is: nothing typed before or
     // after it is undone together with it.
-    separateUndoStep();
-    insert(kept);
-    separateUndoStep();
+    {
+        ChangeScope scope(this, false);
+        insert(kept);
+    }
+    dropOwnHistory();
 }
 
 void TEdit::giveBackFreedMemory()
@@ -194,27 +205,132 @@ void TEdit::giveBackFreedMemory()
 #endif
 }
 
-void TEdit::separateUndoStep()
+TEdit::Place TEdit::place() const
 {
-    // The field starts a new undo step whenever the caret moves; moving it
-    // there and back, and the selection back as it was, leaves no other
-    // trace.
-    const int length = QLineEdit::text().size();
-    if (length == 0)
-        return;
-    const int caret = cursorPosition();
+    Place p;
+    p.caret = cursorPosition();
     if (hasSelectedText()) {
-        const int start = selectionStart();
-        const int size = selectionLength();
-        setCursorPosition(caret == start ? start + size : start);
-        if (caret == start)
-            setSelection(start + size, -size);
-        else
-            setSelection(start, size);
-        return;
+        p.selectionStart = selectionStart();
+        p.selectionLength = selectionLength();
     }
-    setCursorPosition(caret > 0 ? caret - 1 : caret + 1);
-    setCursorPosition(caret);
+    return p;
+}
+
+void TEdit::restore(const Place &p)
+{
+    const int length = int(QLineEdit::text().size());
+    if (p.selectionLength > 0 && p.selectionStart + p.selectionLength <= length) {
+        if (p.caret == p.selectionStart)
+            setSelection(p.selectionStart + p.selectionLength, -p.selectionLength);
+        else
+            setSelection(p.selectionStart, p.selectionLength);
+    } else {
+        setCursorPosition(std::min(p.caret, length));
+    }
+}
+
+TEdit::ChangeScope::~ChangeScope()
+{
+    edit->m_scope = outer;
+}
+
+bool TEdit::isTypingKey(const QKeyEvent *event)
+{
+    if (event->matches(QKeySequence::Cut))
+        return false;
+    const int key = event->key();
+    if (key == Qt::Key_Backspace || key == Qt::Key_Delete)
+        return true;
+    const QString text = event->text();
+    return !text.isEmpty() && text.at(0).isPrint() && !(event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier));
+}
+
+void TEdit::noteUserChange()
+{
+    if (m_dropping)
+        return;
+    m_undone = false;
+    const bool sameStep = m_scope && m_scope->changes > 0;
+    const bool goesOn = m_scope && m_scope->typing && m_runOpen && m_place.selectionLength == 0
+        && m_place.caret == m_runCaret;
+    if (!sameStep && !goesOn) {
+        // A new change: what it replaces is the one step undo keeps, and
+        // QLineEdit's history of the changes before goes.
+        m_undo.valid = true;
+        m_undo.text = m_previous;
+        m_undo.place = m_place;
+        m_ownHistoryChanges = kOwnHistoryBound;
+    }
+    if (m_scope)
+        ++m_scope->changes;
+    m_runOpen = m_scope && m_scope->typing;
+    m_runCaret = cursorPosition();
+    if (++m_ownHistoryChanges >= kOwnHistoryBound && !m_scope && !m_dropQueued) {
+        // A change from elsewhere (the context menu, an input method): the
+        // history goes once the change is done.
+        m_dropQueued = true;
+        QMetaObject::invokeMethod(this, [this] { dropOwnHistory(); }, Qt::QueuedConnection);
+    }
+}
+
+void TEdit::forgetUndo()
+{
+    m_undo = UndoStep();
+    m_undone = false;
+    m_runOpen = false;
+}
+
+void TEdit::dropOwnHistory()
+{
+    m_dropQueued = false;
+    if (m_ownHistoryChanges < kOwnHistoryBound || m_composing)
+        return;
+    m_ownHistoryChanges = 0;
+    // Setting the same text empties QLineEdit's history and moves the caret
+    // to the end; nothing else changes, and no change is signalled.
+    const Place p = place();
+    m_dropping = true;
+    m_settingText = true;
+    QLineEdit::setText(QLineEdit::text());
+    m_settingText = false;
+    restore(p);
+    m_dropping = false;
+    m_place = place();
+}
+
+void TEdit::undo()
+{
+    if (!canUndo())
+        return;
+    const UndoStep step = m_undo;
+    m_undo.text = QLineEdit::text();
+    m_undo.place = place();
+    m_runOpen = false;
+    m_dropping = true;
+    m_settingText = true;
+    QLineEdit::setText(step.text);
+    m_settingText = false;
+    restore(step.place);
+    m_dropping = false;
+    m_place = place();
+    m_ownHistoryChanges = 0;
+    m_undone = !m_undone;
+}
+
+void TEdit::redo()
+{
+    if (canRedo())
+        undo();
+}
+
+void TEdit::inputMethodEvent(QInputMethodEvent *event)
+{
+    {
+        ChangeScope scope(this, false);
+        QLineEdit::inputMethodEvent(event);
+    }
+    m_composing = !event->preeditString().isEmpty();
+    dropOwnHistory();
 }
 
 void TEdit::keyPressEvent(QKeyEvent *event)
@@ -231,7 +347,20 @@ void TEdit::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
-    QLineEdit::keyPressEvent(event);
+    if (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo)) {
+        // QLineEdit's own undo would go through its whole history.
+        if (event->matches(QKeySequence::Undo))
+            undo();
+        else
+            redo();
+        event->accept();
+        return;
+    }
+    {
+        ChangeScope scope(this, isTypingKey(event));
+        QLineEdit::keyPressEvent(event);
+    }
+    dropOwnHistory();
 }
 
 void TEdit::mouseReleaseEvent(QMouseEvent *event)
@@ -252,12 +381,24 @@ void TEdit::contextMenuEvent(QContextMenuEvent *event)
     // The menu's paste is the field's own, with its one read and its cut.
     // QLineEdit names its entries by their texts alone, in its own
     // translation context.
+    // So are its undo and redo, with their one level.
     QMenu *menu = createStandardContextMenu();
     const QString pasteText = QCoreApplication::translate("QLineEdit", "&Paste");
+    const QString undoText = QCoreApplication::translate("QLineEdit", "&Undo");
+    const QString redoText = QCoreApplication::translate("QLineEdit", "&Redo");
     for (QAction *action : menu->actions()) {
-        if (action->text().section(u'\t', 0, 0) == pasteText) {
+        const QString text = action->text().section(u'\t', 0, 0);
+        if (text == pasteText) {
             action->disconnect(this);
             connect(action, &QAction::triggered, this, &TEdit::paste);
+        } else if (text == undoText) {
+            action->disconnect(this);
+            action->setEnabled(canUndo());
+            connect(action, &QAction::triggered, this, &TEdit::undo);
+        } else if (text == redoText) {
+            action->disconnect(this);
+            action->setEnabled(canRedo());
+            connect(action, &QAction::triggered, this, &TEdit::redo);
         }
     }
     menu->setAttribute(Qt::WA_DeleteOnClose);
@@ -270,7 +411,11 @@ void TEdit::dropEvent(QDropEvent *event)
     // the field copies it. A drag within the field moves its own text.
     const QMimeData *data = event->mimeData();
     if (event->source() == this || isReadOnly() || !data || !data->hasText()) {
-        QLineEdit::dropEvent(event);
+        {
+            ChangeScope scope(this, false);
+            QLineEdit::dropEvent(event);
+        }
+        dropOwnHistory();
         return;
     }
     QMimeData cut;
@@ -285,7 +430,11 @@ void TEdit::dropEvent(QDropEvent *event)
     }
     QDropEvent kept(event->position(), event->possibleActions(), &cut, event->buttons(), event->modifiers());
     kept.setDropAction(event->dropAction());
-    QLineEdit::dropEvent(&kept);
+    {
+        ChangeScope scope(this, false);
+        QLineEdit::dropEvent(&kept);
+    }
+    dropOwnHistory();
     event->setDropAction(kept.dropAction());
     event->setAccepted(kept.isAccepted());
 }

@@ -31,6 +31,13 @@ class QValidator;
 //   before anything else is made of it, so a paste costs what the field
 //   can hold, however large the clipboard; a text too large to be held at
 //   all is not pasted.
+// - Undo keeps one level, as the platform's one-line field does: Ctrl+Z
+//   undoes the last change, and Ctrl+Z again takes that undo back (so does
+//   the redo key, only then). A run of typing or erasing keys at one place
+//   is one change; a paste, a cut, a drop each are one of their own. The
+//   program's setText() and clear() leave nothing to undo. Nothing else is
+//   kept: QLineEdit's own history, which holds every character of every
+//   change, is dropped as each new change begins.
 class TEdit : public TControl<QLineEdit>
 {
     Q_OBJECT
@@ -44,6 +51,8 @@ public:
     explicit TEdit(QWidget *parent = nullptr);
 
     void setText(const QString &text);
+    // Empties the field; nothing is left to undo.
+    void clear() { setText(QString()); }
 
     int maxLength() const { return m_maxLength; }
     void setMaxLength(int length);
@@ -55,6 +64,13 @@ public:
     // at all when the clipboard holds no text.
     void paste();
 
+    // The one level of undo: the last change undone, or the undo taken
+    // back. redo() only takes an undo back.
+    bool canUndo() const { return m_undo.valid && !isReadOnly(); }
+    bool canRedo() const { return canUndo() && m_undone; }
+    void undo();
+    void redo();
+
 protected:
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
@@ -63,6 +79,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
 
 private:
     friend class TEditValidator;
@@ -72,12 +89,56 @@ private:
     // What of a pasted text enters in place of `removed` characters: as much
     // as the room left holds, in the field's own characters.
     QString pastedText(QStringView text, qsizetype removed) const;
-    void separateUndoStep();
+    // Where the caret and the selection stand; the selection's anchor is
+    // the end away from the caret.
+    struct Place
+    {
+        int caret = 0;
+        int selectionStart = -1;
+        int selectionLength = 0;
+    };
+    Place place() const;
+    void restore(const Place &place);
+    // What undo brings back: the text and its place before the last change.
+    struct UndoStep
+    {
+        bool valid = false;
+        QString text;
+        Place place;
+    };
+    // Changes made inside one event (a key, a paste, a drop) are one step;
+    // typing and erasing keys go on the step they follow.
+    struct ChangeScope
+    {
+        TEdit *edit;
+        bool typing;
+        ChangeScope *outer;
+        int changes = 0;
+        ChangeScope(TEdit *e, bool t) : edit(e), typing(t), outer(e->m_scope) { e->m_scope = this; }
+        ~ChangeScope();
+    };
+    void noteUserChange();
+    void forgetUndo();
+    // QLineEdit's own undo history, dropped while no input method composes.
+    void dropOwnHistory();
+    static bool isTypingKey(const QKeyEvent *event);
+    // How many changes QLineEdit's history may gather in one run of typing.
+    static constexpr int kOwnHistoryBound = 256;
     // Memory freed after a large paste goes back to the system.
     static void giveBackFreedMemory();
     static constexpr qsizetype kLargeText = 1 << 20;
 
     QString m_previous; // the text before the change being validated
+    Place m_place;      // the caret and the selection before the change being made
+    UndoStep m_undo;
+    bool m_undone = false;  // the last step was an undo
+    bool m_runOpen = false; // typing at m_runCaret goes on the last change
+    int m_runCaret = 0;
+    ChangeScope *m_scope = nullptr;
+    int m_ownHistoryChanges = 0; // changes QLineEdit's history may hold
+    bool m_dropQueued = false;
+    bool m_composing = false;
+    bool m_dropping = false;
     int m_maxLength = 0;
     bool m_settingText = false;
     bool m_focusedBefore = false;

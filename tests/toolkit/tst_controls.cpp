@@ -60,6 +60,24 @@ struct FieldWindow
     bool ready() { return QTest::qWaitForWindowActive(&window); }
 };
 
+// Chooses "Undo" in the field's context menu, as a user would.
+void triggerMenuUndo(TEdit *edit)
+{
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(5, 5), edit->mapToGlobal(QPoint(5, 5)));
+    QCoreApplication::sendEvent(edit, &event);
+    QMenu *menu = nullptr;
+    QTRY_VERIFY((menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) != nullptr);
+    const QString undoText = QCoreApplication::translate("QLineEdit", "&Undo");
+    QAction *undo = nullptr;
+    for (QAction *a : menu->actions()) {
+        if (a->text().section(u'\t', 0, 0) == undoText)
+            undo = a;
+    }
+    QVERIFY(undo && undo->isEnabled());
+    undo->trigger();
+    menu->close();
+}
+
 } // namespace
 
 class TestControls : public QObject
@@ -418,8 +436,128 @@ private Q_SLOTS:
         QTest::keyClick(w.edit, Qt::Key_Y, Qt::ControlModifier);
         QCOMPARE(w.edit->text(), pasted);
         QTest::keyClick(w.edit, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(w.edit->text(), QStringLiteral("ab"));
+        // One level: Ctrl+Z again takes the undo back, the typing stays.
         QTest::keyClick(w.edit, Qt::Key_Z, Qt::ControlModifier);
-        QCOMPARE(w.edit->text(), QString());
+        QCOMPARE(w.edit->text(), pasted);
+    }
+
+    // Undo keeps one level, as the platform's field: the last change goes,
+    // and Ctrl+Z again brings it back. A step is written as a key or an
+    // action; "=text" checks the field's text, "@n" the caret, "[text]" the
+    // selection. Letters after "type " are typed one key each.
+    void oneLevelOfUndo_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        const auto s = [](const char *text) { return QString::fromUtf8(text).split(u'|'); };
+        QTest::newRow("a run of typing is one change")
+            << s("type abc|undo|=|@0|undo|=abc|@3|undo|=");
+        QTest::newRow("a second undo takes the first back, not an older change")
+            << s("type ab|Home|type X|End|type Y|=XabY|undo|=Xab|@3|undo|=XabY|undo|=Xab");
+        QTest::newRow("the caret moved: a new change")
+            << s("type ab|Left|type X|=aXb|undo|=ab|@1|undo|=aXb|@2");
+        QTest::newRow("moved there and back: the run goes on")
+            << s("type ab|Left|Right|type c|undo|=");
+        QTest::newRow("erasing goes on the typing")
+            << s("type abc|Backspace|Backspace|type x|=ax|undo|=|undo|=ax");
+        QTest::newRow("erasing after a move is a change of its own")
+            << s("type abc|Home|Delete|Delete|=c|undo|=abc|@0|undo|=c");
+        QTest::newRow("typing over a selection")
+            << s("type abc|SelectAll|type d|=d|undo|=abc|[abc]|undo|=d");
+        QTest::newRow("a cut is a change of its own")
+            << s("type abc|Shift+Left|Cut|=ab|type d|=abd|undo|=ab|undo|=abd|undo|=ab");
+        QTest::newRow("a paste is a change of its own")
+            << s("type ab|paste XY|type c|=abXYc|undo|=abXY|undo|=abXYc");
+        QTest::newRow("redo takes only an undo back")
+            << s("type ab|redo|=ab|undo|=|redo|=ab|redo|=ab|undo|=");
+        QTest::newRow("the program's clear leaves nothing to undo")
+            << s("type abc|clear|=|undo|=|type d|undo|=|undo|=d");
+        QTest::newRow("the program's text leaves nothing to undo")
+            << s("type abc|set xyz|undo|=xyz|End|type 1|undo|=xyz");
+        QTest::newRow("the context menu's undo")
+            << s("type ab|menu undo|=|menu undo|=ab");
+    }
+    void oneLevelOfUndo()
+    {
+        QFETCH(QStringList, steps);
+        FieldWindow w;
+        QVERIFY(w.ready());
+        w.edit->setFocus();
+        QTRY_VERIFY(w.edit->hasFocus());
+        for (const QString &step : steps) {
+            const QString arg = step.section(u' ', 1);
+            if (step.startsWith(u"type "))
+                type(w.edit, arg);
+            else if (step.startsWith(u"paste ")) {
+                QGuiApplication::clipboard()->setText(arg);
+                QTest::keyClick(w.edit, Qt::Key_V, Qt::ControlModifier);
+            } else if (step.startsWith(u"set "))
+                w.edit->setText(arg);
+            else if (step.startsWith(u'='))
+                QCOMPARE(w.edit->text(), step.mid(1));
+            else if (step.startsWith(u'@'))
+                QCOMPARE(w.edit->cursorPosition(), step.mid(1).toInt());
+            else if (step.startsWith(u'['))
+                QCOMPARE(w.edit->selectedText(), step.mid(1, step.size() - 2));
+            else if (step == u"undo")
+                QTest::keyClick(w.edit, Qt::Key_Z, Qt::ControlModifier);
+            else if (step == u"redo")
+                QTest::keyClick(w.edit, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+            else if (step == u"Home")
+                QTest::keyClick(w.edit, Qt::Key_Home);
+            else if (step == u"End")
+                QTest::keyClick(w.edit, Qt::Key_End);
+            else if (step == u"Left")
+                QTest::keyClick(w.edit, Qt::Key_Left);
+            else if (step == u"Right")
+                QTest::keyClick(w.edit, Qt::Key_Right);
+            else if (step == u"Shift+Left")
+                QTest::keyClick(w.edit, Qt::Key_Left, Qt::ShiftModifier);
+            else if (step == u"Backspace")
+                QTest::keyClick(w.edit, Qt::Key_Backspace);
+            else if (step == u"Delete")
+                QTest::keyClick(w.edit, Qt::Key_Delete);
+            else if (step == u"SelectAll")
+                QTest::keyClick(w.edit, Qt::Key_A, Qt::ControlModifier);
+            else if (step == u"Cut")
+                QTest::keyClick(w.edit, Qt::Key_X, Qt::ControlModifier);
+            else if (step == u"clear")
+                w.edit->clear();
+            else if (step == u"menu undo")
+                triggerMenuUndo(w.edit);
+            else
+                QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
+        }
+    }
+
+    // Nothing is kept beyond the one level: QLineEdit's own history, which
+    // the field leaves unused, holds no more than the change being typed,
+    // however many were made before.
+    void nothingKeptBeyondOneLevel()
+    {
+        FieldWindow w;
+        QVERIFY(w.ready());
+        w.edit->setFocus();
+        QTRY_VERIFY(w.edit->hasFocus());
+        const QString message = repeated('m', 150);
+        for (int i = 0; i < 20; ++i) {
+            type(w.edit, message);
+            QTest::keyClick(w.edit, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(w.edit, Qt::Key_Delete);
+            QCOMPARE(w.edit->text(), QString());
+            QGuiApplication::clipboard()->setText(repeated('p', 2000));
+            QTest::keyClick(w.edit, Qt::Key_V, Qt::ControlModifier);
+            QTest::keyClick(w.edit, Qt::Key_Home);
+        }
+        type(w.edit, QStringLiteral("last"));
+        const QString now = w.edit->text();
+        QCOMPARE(now, QStringLiteral("last") + repeated('p', 2000));
+        QLineEdit *own = w.edit;
+        for (int i = 0; i < 50 && own->isUndoAvailable(); ++i)
+            own->undo();
+        // At most the run being typed goes, never the paste before it.
+        QVERIFY2(own->text().endsWith(repeated('p', 2000)), qPrintable(own->text().left(40)));
+        QVERIFY(own->text().size() >= 2000);
     }
 
     // Text dropped from elsewhere enters as a paste does: cut to the room
