@@ -5,6 +5,10 @@ TForm2 *Form2 = nullptr;
 TForm2::TForm2(TApplication *Owner)
 {
     Q_UNUSED(Owner);
+}
+
+void TForm2::createDesign()
+{
     setupUi(this);
     bind(Button2, &QPushButton::clicked, this, &TForm2::Button2Click);
 }

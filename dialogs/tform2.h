@@ -13,6 +13,9 @@ public:
     explicit TForm2(TApplication *Owner);
 
     void Button2Click(TObject *Sender);
+
+protected:
+    void createDesign() override;
 };
 
 extern TForm2 *Form2;

@@ -24,7 +24,10 @@ using namespace form1;
 TForm1::TForm1(TApplication *Owner)
 {
     Q_UNUSED(Owner);
-    setupUi(this);
+    {
+        const fonts::Batch fonts;
+        setupUi(this);
+    }
     setWindowIcon(pictures::questionMarkIcon());
     Image1->setPixmap(pictures::ball());
 

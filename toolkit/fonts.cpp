@@ -1,5 +1,11 @@
 #include "toolkit/fonts.h"
 
+#include <QObject>
+#include <QPointer>
+
+#include <utility>
+#include <vector>
+
 namespace fonts {
 namespace {
 
@@ -38,9 +44,12 @@ QStringList familiesFor(const QString &face)
     return {face};
 }
 
-QFont designFont(const QString &face, int pixelHeight, bool bold, bool italic)
+QFont designFont(const QString &face, int pixelHeight, bool bold, bool italic, Text text)
 {
     QFont font;
+    // Set either way, so that a control's font never takes the strategy of
+    // the window's font it is resolved against.
+    font.setStyleStrategy(text == Text::Fixed ? QFont::NoFontMerging : QFont::PreferDefault);
     font.setFamilies(familiesFor(face));
     if (const Mapping *m = find(face))
         font.setStyleHint(m->hint);
@@ -49,6 +58,40 @@ QFont designFont(const QString &face, int pixelHeight, bool bold, bool italic)
     font.setBold(bold);
     font.setItalic(italic);
     return font;
+}
+
+namespace {
+
+int g_batches = 0;
+std::vector<std::pair<QPointer<QObject>, std::function<void()>>> g_pending;
+
+} // namespace
+
+Batch::Batch()
+{
+    ++g_batches;
+}
+
+Batch::~Batch()
+{
+    if (--g_batches > 0)
+        return;
+    auto pending = std::move(g_pending);
+    g_pending.clear();
+    for (auto &[control, apply] : pending) {
+        if (control)
+            apply();
+    }
+}
+
+bool Batch::open()
+{
+    return g_batches > 0;
+}
+
+void Batch::later(QObject *control, std::function<void()> apply)
+{
+    g_pending.emplace_back(control, std::move(apply));
 }
 
 } // namespace fonts

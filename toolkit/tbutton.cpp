@@ -5,6 +5,7 @@
 
 TButton::TButton(QWidget *parent) : TControl<QPushButton>(parent)
 {
+    setFixedText(true);
     // Connected before any handler, so the window holds the result by the
     // time a click handler runs; the modal loop looks at it only after the
     // handlers have returned.

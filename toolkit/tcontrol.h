@@ -55,6 +55,10 @@ public:
         m_italic = italic;
         applyFont();
     }
+    // True from a design font property noted in a fonts::Batch until the
+    // batch gives the control its font.
+    bool fontPending() const { return m_fontPending; }
+
     void setFontColor(const QColor &color)
     {
         QPalette p = this->palette();
@@ -62,6 +66,11 @@ public:
         p.setColor(QPalette::Text, color);
         this->setPalette(p);
     }
+
+protected:
+    // A control whose text is fixed in the design (see fonts::Text) says so
+    // in its constructor.
+    void setFixedText(bool fixed) { m_text = fixed ? fonts::Text::Fixed : fonts::Text::Any; }
 
 private:
     void updateToolTip()
@@ -77,9 +86,21 @@ private:
 
     void applyFont()
     {
-        if (!m_face.isEmpty())
-            this->setFont(fonts::designFont(m_face, m_height, m_bold, m_italic));
+        if (m_face.isEmpty())
+            return;
+        if (fonts::Batch::open()) {
+            if (!m_fontPending) {
+                m_fontPending = true;
+                fonts::Batch::later(this, [this] {
+                    m_fontPending = false;
+                    setDesignFont();
+                });
+            }
+            return;
+        }
+        setDesignFont();
     }
+    void setDesignFont() { this->setFont(fonts::designFont(m_face, m_height, m_bold, m_italic, m_text)); }
 
     QString m_hint;
     bool m_showHint = false;
@@ -87,4 +108,6 @@ private:
     int m_height = 0;
     bool m_bold = false;
     bool m_italic = false;
+    bool m_fontPending = false;
+    fonts::Text m_text = fonts::Text::Any;
 };

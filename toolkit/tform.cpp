@@ -162,6 +162,7 @@ void TForm::ensureDesign()
     if (m_designed)
         return;
     m_designed = true;
+    const fonts::Batch fonts;
     createDesign();
 }
 
@@ -195,9 +196,12 @@ void TForm::prepareFirstShow()
     const bool fixed = client && m_clientSize.isValid();
     if (fixed)
         client->setFixedSize(m_clientSize);
-    // The menu bar keeps the desktop's menu font, not the window's.
+    // The menu bar keeps the desktop's menu font, not the window's; set
+    // only where it differs, as a new font lays the bar out anew.
     if (QMenuBar *bar = findChild<QMenuBar *>(QString(), Qt::FindDirectChildrenOnly)) {
-        bar->setFont(QApplication::font(bar));
+        const QFont menuFont = QApplication::font(bar);
+        if (bar->font() != menuFont)
+            bar->setFont(menuFont);
         auto *style = new MenuBarStyle;
         style->setParent(bar);
         bar->setStyle(style);

@@ -12,6 +12,7 @@ constexpr int kCaptionLeft = 8;
 
 TGroupBox::TGroupBox(QWidget *parent) : TControl<QGroupBox>(parent)
 {
+    setFixedText(true);
 }
 
 void TGroupBox::setColor(const QColor &color)

@@ -13,6 +13,7 @@ void keepTabStop(TRadioButton *button)
 
 TRadioButton::TRadioButton(QWidget *parent) : TControl<QRadioButton>(parent)
 {
+    setFixedText(true);
     setAutoExclusive(true);
     keepTabStop(this);
     // Checking one button unchecks the others, each of which hears of its

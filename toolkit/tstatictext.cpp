@@ -7,6 +7,7 @@ TStaticText::TStaticText(QWidget *parent) : TControl<QLabel>(parent)
     setTextFormat(Qt::PlainText);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setMargin(0);
+    setFixedText(true);
 }
 
 void TStaticText::setText(const QString &text)
@@ -24,7 +25,10 @@ void TStaticText::changeEvent(QEvent *event)
         fitToText();
 }
 
+// Not while the design's font is still to come: its arrival fits the label.
 void TStaticText::fitToText()
 {
+    if (fontPending())
+        return;
     resize(sizeHint());
 }

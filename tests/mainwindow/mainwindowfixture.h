@@ -36,8 +36,8 @@ struct MainWindowFixture
         startUp();
         // The dialogs build their controls at their first showing; the
         // tests look at them before that.
-        for (TForm *form : {static_cast<TForm *>(Form3), static_cast<TForm *>(Form4), static_cast<TForm *>(Form5),
-                            static_cast<TForm *>(Form6)})
+        for (TForm *form : {static_cast<TForm *>(Form2), static_cast<TForm *>(Form3), static_cast<TForm *>(Form4),
+                            static_cast<TForm *>(Form5), static_cast<TForm *>(Form6)})
             form->ensureDesign();
         return true;
     }
