@@ -47,12 +47,15 @@ QStringList familiesFor(const QString &face)
 QFont designFont(const QString &face, int pixelHeight, bool bold, bool italic, Text text)
 {
     QFont font;
-    // Set either way, so that a control's font never takes the strategy of
-    // the window's font it is resolved against.
-    font.setStyleStrategy(text == Text::Fixed ? QFont::NoFontMerging : QFont::PreferDefault);
     font.setFamilies(familiesFor(face));
+    // The strategy is set either way (setStyleHint sets it too), so that a
+    // control's font never takes the one of the window's font it is
+    // resolved against.
+    const QFont::StyleStrategy strategy = text == Text::Fixed ? QFont::NoFontMerging : QFont::PreferDefault;
     if (const Mapping *m = find(face))
-        font.setStyleHint(m->hint);
+        font.setStyleHint(m->hint, strategy);
+    else
+        font.setStyleStrategy(strategy);
     if (pixelHeight > 0)
         font.setPixelSize(pixelHeight);
     font.setBold(bold);

@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QFontInfo>
 #include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -23,7 +24,25 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include <optional>
+
 namespace {
+
+// Counts the font changes a widget receives.
+class FontChangeCounter : public QObject
+{
+public:
+    explicit FontChangeCounter(QWidget *w) { w->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::FontChange)
+            ++count;
+        return false;
+    }
+};
 
 // Counts the paint events a widget receives.
 class PaintCounter : public QObject
@@ -762,6 +781,76 @@ private Q_SLOTS:
         text.setText(QStringLiteral("KEL Software"));
         QVERIFY(text.width() > narrow);
         QCOMPARE(text.pos(), QPoint(314, 52));
+    }
+
+    // Inside a batch, as a design is loaded, the font properties are only
+    // noted: each control gets one font when the batch ends, the one all
+    // of them make, and a label is sized to its text in that font. Outside
+    // a batch each property takes effect at once.
+    void designFontsSetOncePerControl_data()
+    {
+        QTest::addColumn<bool>("batched");
+        QTest::addColumn<int>("changes"); // font changes each control saw
+        QTest::newRow("in a batch") << true << 1;
+        QTest::newRow("one by one") << false << 3;
+    }
+    void designFontsSetOncePerControl()
+    {
+        QFETCH(bool, batched);
+        QFETCH(int, changes);
+        QWidget window;
+        auto *label = new TStaticText(&window);
+        auto *edit = new TEdit(&window);
+        FontChangeCounter labelChanges(label), editChanges(edit);
+        {
+            std::optional<fonts::Batch> batch;
+            if (batched)
+                batch.emplace();
+            label->setFontName(QStringLiteral("Times New Roman"));
+            label->setFontHeight(19);
+            label->setFontBold(true);
+            edit->setFontName(QStringLiteral("MS Sans Serif"));
+            edit->setFontHeight(16);
+            edit->setFontBold(true);
+            label->setText(QStringLiteral("Počítko"));
+            QCOMPARE(label->fontPending(), batched);
+            QCOMPARE(labelChanges.count, batched ? 0 : changes);
+        }
+        QVERIFY(!label->fontPending());
+        QCOMPARE(labelChanges.count, changes);
+        QCOMPARE(editChanges.count, changes);
+        QCOMPARE(QFontInfo(label->font()).family(), QStringLiteral("Liberation Serif"));
+        QCOMPARE(QFontInfo(label->font()).pixelSize(), 19);
+        QVERIFY(label->font().bold());
+        QCOMPARE(QFontInfo(edit->font()).family(), QStringLiteral("Liberation Sans"));
+        QCOMPARE(QFontInfo(edit->font()).pixelSize(), 16);
+        QVERIFY(edit->font().bold());
+        QCOMPARE(label->size(), label->sizeHint());
+        // A fixed text is drawn in its face alone; the field, where any
+        // character may come, borrows missing letters from other faces.
+        QCOMPARE(label->font().styleStrategy(), QFont::NoFontMerging);
+        QCOMPARE(edit->font().styleStrategy(), QFont::PreferDefault);
+    }
+
+    // The field keeps font merging even where the window's own font is
+    // one without it, and a control deleted before its batch ends is left
+    // alone.
+    void fieldKeepsMergingUnderAFixedWindowFont()
+    {
+        QWidget window;
+        QFont fixed = fonts::designFont(QStringLiteral("MS Sans Serif"), 11, false, false, fonts::Text::Fixed);
+        window.setFont(fixed);
+        auto *edit = new TEdit(&window);
+        {
+            const fonts::Batch batch;
+            auto *gone = new TStaticText(&window);
+            gone->setFontName(QStringLiteral("Tahoma"));
+            edit->setFontName(QStringLiteral("MS Sans Serif"));
+            edit->setFontHeight(11);
+            delete gone;
+        }
+        QCOMPARE(edit->font().styleStrategy(), QFont::PreferDefault);
+        QCOMPARE(window.findChildren<TStaticText *>().size(), 0);
     }
 };
 
