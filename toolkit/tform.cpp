@@ -197,9 +197,13 @@ void TForm::prepareFirstShow()
     if (fixed)
         client->setFixedSize(m_clientSize);
     // The menu bar keeps the desktop's menu font, not the window's; set
-    // only where it differs, as a new font lays the bar out anew.
+    // only where it differs, as a new font lays the bar out anew. Taken
+    // whole, so that nothing of the window's font (its style hint, say) is
+    // resolved into it: the desktop's font as the program has it already,
+    // found and loaded once.
     if (QMenuBar *bar = findChild<QMenuBar *>(QString(), Qt::FindDirectChildrenOnly)) {
-        const QFont menuFont = QApplication::font(bar);
+        QFont menuFont = QApplication::font(bar);
+        menuFont.setResolveMask(QFont::AllPropertiesResolved);
         if (bar->font() != menuFont)
             bar->setFont(menuFont);
         auto *style = new MenuBarStyle;
