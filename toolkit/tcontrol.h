@@ -69,8 +69,16 @@ public:
 
 protected:
     // A control whose text is fixed in the design (see fonts::Text) says so
-    // in its constructor.
-    void setFixedText(bool fixed) { m_text = fixed ? fonts::Text::Fixed : fonts::Text::Any; }
+    // in its constructor; a later change gives the control its font anew.
+    void setFixedText(bool fixed)
+    {
+        const fonts::Text text = fixed ? fonts::Text::Fixed : fonts::Text::Any;
+        if (text == m_text)
+            return;
+        m_text = text;
+        applyFont();
+    }
+    bool fixedText() const { return m_text == fonts::Text::Fixed; }
 
 private:
     void updateToolTip()

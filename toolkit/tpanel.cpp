@@ -1,6 +1,8 @@
 #include "toolkit/tpanel.h"
 
 #include <QAccessible>
+#include <QEvent>
+#include <QFontMetrics>
 #include <QMetaMethod>
 #include <QMouseEvent>
 #include <QPainter>
@@ -14,6 +16,28 @@ TPanel::TPanel(QWidget *parent) : TControl<QLabel>(parent)
     // A panel paints its whole face, so a new caption repaints the panel
     // alone and not the window behind it.
     setAutoFillBackground(true);
+    setFixedText(true);
+}
+
+void TPanel::mergeWhereTheFaceLacksALetter()
+{
+    if (!fixedText() || fontPending() || QLabel::text().isEmpty())
+        return;
+    const QFontMetrics metrics(font());
+    const QString caption = QLabel::text();
+    for (char32_t c : caption.toUcs4()) {
+        if (c != u'&' && !QChar::isSpace(c) && !metrics.inFontUcs4(c)) {
+            setFixedText(false);
+            return;
+        }
+    }
+}
+
+void TPanel::changeEvent(QEvent *event)
+{
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        mergeWhereTheFaceLacksALetter();
 }
 
 void TPanel::setText(const QString &text)
@@ -22,6 +46,7 @@ void TPanel::setText(const QString &text)
         return;
     const QString old = QLabel::text();
     QLabel::setText(text);
+    mergeWhereTheFaceLacksALetter();
     // A panel with a name of its own (the length, the clock) tells a
     // listening screen reader of its new text; QLabel tells only of a new
     // name.

@@ -13,6 +13,11 @@
 // clicked() follows a press and release of the left button over the panel;
 // mouseMoved() every move of the pointer over it, with or without a button
 // held (the panel follows the pointer only once something listens).
+//
+// A panel's caption is drawn in its design face alone (without font
+// merging, see fonts::Text) while the face holds every letter of it; the
+// first caption with a letter the face lacks (the clock's designators in
+// the user's language, say) turns merging on for good.
 class TPanel : public TControl<QLabel>
 {
     Q_OBJECT
@@ -35,8 +40,12 @@ Q_SIGNALS:
     void mouseMoved();
 
 protected:
+    void changeEvent(QEvent *event) override;
     void connectNotify(const QMetaMethod &signal) override;
     void paintEvent(QPaintEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+
+private:
+    void mergeWhereTheFaceLacksALetter();
 };

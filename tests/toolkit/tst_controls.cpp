@@ -832,6 +832,43 @@ private Q_SLOTS:
         QCOMPARE(edit->font().styleStrategy(), QFont::PreferDefault);
     }
 
+    // A panel draws its caption in its face alone while the face holds
+    // every letter of it; a caption with a letter the face lacks (the
+    // clock's designators in another script) turns merging on, and it stays
+    // on for the captions after it.
+    void panelMergesOnlyForLettersItsFaceLacks_data()
+    {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<bool>("merging");
+        QTest::newRow("digits") << "9:05:07" << false;
+        QTest::newRow("accented letters") << QStringLiteral("Áno ľščťžýáíé") << false;
+        QTest::newRow("accelerator") << "&O.K." << false;
+        QTest::newRow("Chinese designator") << QStringLiteral("上午 9:05:07") << true;
+        QTest::newRow("Arabic designator") << QStringLiteral("9:05:07 ص") << true;
+    }
+    void panelMergesOnlyForLettersItsFaceLacks()
+    {
+        QFETCH(QString, caption);
+        QFETCH(bool, merging);
+        for (bool batched : {false, true}) {
+            TPanel panel;
+            {
+                std::optional<fonts::Batch> batch;
+                if (batched)
+                    batch.emplace();
+                panel.setFontName(QStringLiteral("Times New Roman CE"));
+                panel.setFontHeight(19);
+                panel.setFontBold(true);
+                panel.setText(caption);
+            }
+            QCOMPARE(panel.font().styleStrategy(), merging ? QFont::PreferDefault : QFont::NoFontMerging);
+            QCOMPARE(QFontInfo(panel.font()).family(), QStringLiteral("Liberation Serif"));
+            QCOMPARE(QFontInfo(panel.font()).pixelSize(), 19);
+            panel.setText(QStringLiteral("12:00:00"));
+            QCOMPARE(panel.font().styleStrategy(), merging ? QFont::PreferDefault : QFont::NoFontMerging);
+        }
+    }
+
     // The field keeps font merging even where the window's own font is
     // one without it, and a control deleted before its batch ends is left
     // alone.
