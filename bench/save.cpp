@@ -26,8 +26,12 @@
 //
 // Prints one line a run:
 //   save_ms=... replace_ms=... write_ms=... join_ms=... file_ms=... bytes=...
-//   items=... saved=1
-// saved=1 when the file grew and the list has one item more.
+//   items=... saved=1 synced=1
+// saved=1 when the file grew and the list has one item more; synced=1 when,
+// during the save, fsync(2) or fdatasync(2) reached both the file that
+// Data/sms.txt is afterwards and the folder Data. This program defines
+// fsync and fdatasync itself, so that the store's calls (and Qt's) come
+// here first: each notes the file it was given and makes the system call.
 
 #include "eventwait.h"
 #include "mainwindowstart.h"
@@ -45,7 +49,44 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <set>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+#include <utility>
+
+namespace {
+
+// The files (device, inode) that were synced while noting is on.
+bool g_noting = false;
+std::set<std::pair<dev_t, ino_t>> g_synced;
+
+void note(int fd)
+{
+    struct stat st;
+    if (g_noting && ::fstat(fd, &st) == 0)
+        g_synced.emplace(st.st_dev, st.st_ino);
+}
+
+bool wasSynced(const char *path)
+{
+    struct stat st;
+    return ::stat(path, &st) == 0 && g_synced.count({st.st_dev, st.st_ino}) > 0;
+}
+
+} // namespace
+
+extern "C" int fsync(int fd)
+{
+    note(fd);
+    return int(::syscall(SYS_fsync, fd));
+}
+
+extern "C" int fdatasync(int fd)
+{
+    note(fd);
+    return int(::syscall(SYS_fdatasync, fd));
+}
 
 namespace {
 
@@ -119,6 +160,7 @@ struct Run
     double joinMs = -1;
     double fileMs = -1;
     bool saved = false;
+    bool synced = false;
 };
 
 bool parseRuns(int argc, char *argv[], int &runs)
@@ -147,15 +189,19 @@ void timeSave(Run &run)
     const qint64 sizeBefore = fileSize(kMessageFile);
     const int itemsBefore = Form1->ListBox1->Items->count();
     ::sync();
+    g_synced.clear();
     QElapsedTimer t;
     t.start();
+    g_noting = true;
     try {
         Form1->Button5Click(nullptr);
     } catch (const Exception &e) {
         std::fprintf(stderr, "save: %s\n", qPrintable(e.message()));
     }
+    g_noting = false;
     run.saveMs = elapsedMs(t);
     run.saved = fileSize(kMessageFile) > sizeBefore && Form1->ListBox1->Items->count() == itemsBefore + 1;
+    run.synced = wasSynced(kMessageFile) && wasSynced("Data");
     // The window catches up outside the timing.
     processFor(50);
 }
@@ -218,9 +264,10 @@ void timeApart(Run &run, QByteArray &bytes)
 void report(const Run &run)
 {
     std::printf("save_ms=%.3f replace_ms=%.3f write_ms=%.3f join_ms=%.3f file_ms=%.3f "
-                "bytes=%lld items=%d saved=%d\n",
+                "bytes=%lld items=%d saved=%d synced=%d\n",
                 run.saveMs, run.replaceMs, run.writeMs, run.joinMs, run.fileMs,
-                (long long)fileSize(kMessageFile), Form1->ListBox1->Items->count(), run.saved ? 1 : 0);
+                (long long)fileSize(kMessageFile), Form1->ListBox1->Items->count(), run.saved ? 1 : 0,
+                run.synced ? 1 : 0);
 }
 
 } // namespace

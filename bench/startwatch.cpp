@@ -1,8 +1,8 @@
 // startwatch: times a program from its start to its first top-level window
 // being shown and painted, then reads how much memory the program holds.
 //
-//   startwatch [-C dir] [-t seconds] [-s settle_ms] [-i idle_seconds] [-v] [--]
-//              program [args...]
+//   startwatch [-C dir] [-t seconds] [-s settle_ms] [-i idle_seconds] [-a]
+//              [-e end_seconds] [-v] [--] program [args...]
 //
 // It connects to the X server named by DISPLAY and listens on the root window
 // for new top-level windows (SubstructureNotify). Every window created there,
@@ -11,11 +11,25 @@
 // changes to the working folder, takes the time and execs the program.
 //
 // The first damage of a mapped window that belongs to the child (its
-// _NET_WM_PID, when set, must be the child's) is the moment the window is
-// painted. After a settle time the child's VmRSS and VmHWM are read from
-// /proc, the child is ended (SIGTERM, then SIGKILL) and one line is printed:
+// _NET_WM_PID, when set, must be the child's) is its first drawing; the
+// window's picture is taken then (GetImage), and again at each later damage
+// of it until the settle time is over, when the settled picture is taken.
+// The window counts as painted at the first damage whose picture is the
+// settled one: a blank or half-drawn frame shown first does not count. After
+// the settle time the child's VmRSS and VmHWM are read from /proc, the child
+// is ended (SIGTERM, then SIGKILL) and one line is printed:
 //
-//   map_ms=37.12 paint_ms=41.80 rss_kb=27456 hwm_kb=27460
+//   map_ms=37.12 first_ms=41.80 paint_ms=41.80 whole=1 damages=1 rss_kb=27456
+//   hwm_kb=27460
+//
+// first is the first damage, paint the first damage whose picture is the
+// settled one; whole=1 when that is the first damage itself; damages counts
+// the damage events of the window until the settled picture. With -a the
+// child is started just after the change of a wall-clock second, so that a
+// clock the window shows in whole seconds does not change before the
+// settled picture (with a settle time and a start well under a second).
+// -e gives the child that long to end after SIGTERM before SIGKILL (1 s
+// unless given; a program run under valgrind writes its figures then).
 //
 // With -i seconds the child is then left alone for that long, and what it
 // costs while idle is added to the line: its CPU time (the process's CPU
@@ -49,6 +63,7 @@
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -71,7 +86,7 @@ void fail(const char *fmt, const char *arg = "")
 void usage()
 {
     std::fprintf(stderr,
-                 "usage: startwatch [-C dir] [-t seconds] [-s settle_ms] [-i idle_seconds] [-v] [--] "
+                 "usage: startwatch [-C dir] [-t seconds] [-s settle_ms] [-i idle_seconds] [-a] [-e end_seconds] [-v] [--] "
                  "program [args...]\n");
 }
 
@@ -98,12 +113,15 @@ struct Child
         return reaped;
     }
 
+    // How long the child has to end after SIGTERM before SIGKILL.
+    int endWaitMs = 1000;
+
     void end()
     {
         if (pid <= 0 || ended())
             return;
         kill(pid, SIGTERM);
-        for (int i = 0; i < 100 && !ended(); ++i)
+        for (int i = 0; i < endWaitMs / 10 && !ended(); ++i)
             usleep(10 * 1000);
         if (!ended()) {
             kill(pid, SIGKILL);
@@ -300,6 +318,7 @@ struct Options
     double timeoutS = 10;
     int settleMs = 300;
     double idleS = 0;
+    bool alignToSecond = false;
     char **program = nullptr;
     // A program named by a relative path is found from here, not from the
     // working folder it is started in.
@@ -309,12 +328,14 @@ struct Options
 bool parseOptions(int argc, char **argv, Options &o)
 {
     int opt;
-    while ((opt = getopt(argc, argv, "+C:t:s:i:vh")) != -1) {
+    while ((opt = getopt(argc, argv, "+C:t:s:i:ae:vh")) != -1) {
         switch (opt) {
         case 'C': o.dir = optarg; break;
         case 't': o.timeoutS = std::atof(optarg); break;
         case 's': o.settleMs = std::atoi(optarg); break;
         case 'i': o.idleS = std::atof(optarg); break;
+        case 'a': o.alignToSecond = true; break;
+        case 'e': child.endWaitMs = int(std::atof(optarg) * 1000); break;
         case 'v': verbose = true; break;
         default: return false;
         }
@@ -467,7 +488,33 @@ public:
 
     xcb_window_t painted = 0;
     double mapMs = -1;
-    double paintMs = -1;
+    double paintMs = -1; // the first damage
+
+    // The window's pictures after each of its damages, with the damage's
+    // time, up to a bound.
+    struct Picture
+    {
+        double atMs;
+        std::vector<uint8_t> pixels;
+    };
+    std::vector<Picture> pictures;
+    int damages = 0;
+
+    // The painted window's picture now; empty when it cannot be had.
+    std::vector<uint8_t> picture() const
+    {
+        if (!painted || m_width == 0 || m_height == 0)
+            return {};
+        xcb_get_image_cookie_t cookie =
+            xcb_get_image(m_d.c, XCB_IMAGE_FORMAT_Z_PIXMAP, painted, 0, 0, m_width, m_height, ~0u);
+        xcb_get_image_reply_t *reply = xcb_get_image_reply(m_d.c, cookie, nullptr);
+        if (!reply)
+            return {};
+        const uint8_t *data = xcb_get_image_data(reply);
+        std::vector<uint8_t> pixels(data, data + xcb_get_image_data_length(reply));
+        std::free(reply);
+        return pixels;
+    }
 
     // Waits for events until the window is painted (when stopAtPaint) or
     // until the given time; false when the connection broke.
@@ -585,8 +632,16 @@ private:
             std::fprintf(stderr, "%9.2f  damage 0x%x %dx%d+%d+%d of %ux%u\n", at - m_t0, e->drawable,
                          e->area.width, e->area.height, e->area.x, e->area.y, e->geometry.width,
                          e->geometry.height);
-        if (painted)
+        if (painted) {
+            if (e->drawable == painted && m_picturing) {
+                ++damages;
+                if (m_capturing)
+                    m_drawnSince = true;
+                else if (pictures.size() < kMostPictures)
+                    capture(at);
+            }
             return;
+        }
         auto w = m_windows.find(e->drawable);
         if (w == m_windows.end() || !w->second.mapped)
             return;
@@ -596,9 +651,43 @@ private:
             return;
         }
         painted = e->drawable;
+        m_width = e->geometry.width;
+        m_height = e->geometry.height;
         mapMs = w->second.mapMs - m_t0;
         paintMs = at - m_t0;
+        damages = 1;
+        capture(at);
     }
+
+    // The picture after the damage at `at`. The server sends the damages it
+    // made before it took the picture ahead of the picture's reply: where
+    // one came in meanwhile, the picture shows that drawing too, and it
+    // counts from when the reply came.
+    void capture(double at)
+    {
+        m_capturing = true;
+        m_drawnSince = false;
+        std::vector<uint8_t> pixels = picture();
+        const double replied = nowMs();
+        while (xcb_generic_event_t *ev = xcb_poll_for_queued_event(m_d.c)) {
+            handle(ev, replied);
+            std::free(ev);
+        }
+        m_capturing = false;
+        pictures.push_back({(m_drawnSince ? replied : at) - m_t0, std::move(pixels)});
+    }
+
+public:
+    // Pictures are taken at the damages until the settled one is.
+    void stopPictures() { m_picturing = false; }
+
+private:
+    static constexpr size_t kMostPictures = 64;
+    bool m_picturing = true;
+    bool m_capturing = false;
+    bool m_drawnSince = false;
+    uint16_t m_width = 0;
+    uint16_t m_height = 0;
 
     const Display &m_d;
     const double m_t0;
@@ -677,6 +766,15 @@ int main(int argc, char **argv)
     Display d;
     if (const int status = connectDisplay(d))
         return status;
+    if (o.alignToSecond) {
+        // Just after the next change of the wall-clock second.
+        timespec now;
+        clock_gettime(CLOCK_REALTIME, &now);
+        const long waitNs = 1000000000L - now.tv_nsec + 5000000L;
+        timespec wait{waitNs / 1000000000L, waitNs % 1000000000L};
+        while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {
+        }
+    }
     double t0 = 0;
     if (const int status = startChild(o, t0))
         return status;
@@ -690,10 +788,28 @@ int main(int argc, char **argv)
     if (!watch.painted)
         return notPainted(o);
 
-    // Let the start-up finish, keep reading events, then take the memory.
+    // Let the start-up finish, keep reading events (and taking the
+    // pictures), then take the settled picture and the memory.
     watch.waitUntil(nowMs() + o.settleMs, false);
     if (child.ended()) {
         fail("%s ended during the settle time", o.program[0]);
+        return 75;
+    }
+    watch.stopPictures();
+    const std::vector<uint8_t> settled = watch.picture();
+    double wholeMs = -1;
+    bool whole = false;
+    for (size_t i = 0; i < watch.pictures.size(); ++i) {
+        if (!settled.empty() && watch.pictures[i].pixels == settled) {
+            wholeMs = watch.pictures[i].atMs;
+            whole = i == 0;
+            break;
+        }
+    }
+    if (wholeMs < 0) {
+        child.end();
+        fail("no picture of the window after a damage was its settled picture (%s damages)",
+             std::to_string(watch.damages).c_str());
         return 75;
     }
     const long rssKb = statusKb(child.pid, "VmRSS");
@@ -710,7 +826,7 @@ int main(int argc, char **argv)
 
     if (verbose)
         std::fprintf(stderr, "painted window 0x%x\n", watch.painted);
-    std::printf("map_ms=%.2f paint_ms=%.2f rss_kb=%ld hwm_kb=%ld%s\n", watch.mapMs, watch.paintMs, rssKb,
-                hwmKb, idle.c_str());
+    std::printf("map_ms=%.2f first_ms=%.2f paint_ms=%.2f whole=%d damages=%d rss_kb=%ld hwm_kb=%ld%s\n",
+                watch.mapMs, watch.paintMs, wholeMs, whole ? 1 : 0, watch.damages, rssKb, hwmKb, idle.c_str());
     return 0;
 }
