@@ -7,7 +7,36 @@
 #include <algorithm>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace formats {
+
+namespace {
+
+// The first CR or LF in [from, end), or end. Sixteen bytes at a time where
+// the machine has SSE2 (every x86-64 has it), one at a time for the rest:
+// each byte is looked at once, for both kinds.
+const char *nextLineEnd(const char *from, const char *end)
+{
+#ifdef __SSE2__
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    while (end - from >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
+        const int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
+        if (hits != 0)
+            return from + __builtin_ctz(unsigned(hits));
+        from += 16;
+    }
+#endif
+    while (from < end && *from != '\r' && *from != '\n')
+        ++from;
+    return from;
+}
+
+} // namespace
 
 QList<CodePageItems::Span> messageSpans(QByteArrayView bytes)
 {
@@ -21,23 +50,11 @@ QList<CodePageItems::Span> messageSpans(QByteArrayView bytes)
     if (const void *zero = std::memchr(p, '\0', size_t(bytes.size())))
         end = static_cast<const char *>(zero);
 
-    // The next CR and the next LF at or after p, each searched for again
-    // only once p has passed it: every byte is looked at once per kind, also
-    // in a file of lone CRs that has no LF at all.
-    auto next = [end](const char *from, char c) {
-        const void *hit = std::memchr(from, c, size_t(end - from));
-        return hit ? static_cast<const char *>(hit) : end;
-    };
-    const char *cr = next(p, '\r');
-    const char *lf = next(p, '\n');
-
+    // One pass: a message ends at the first CR or LF; a CR and an LF right
+    // after it are one line end.
     QList<CodePageItems::Span> spans;
     while (p < end) {
-        if (cr < p)
-            cr = next(p, '\r');
-        if (lf < p)
-            lf = next(p, '\n');
-        const char *stop = std::min(cr, lf);
+        const char *stop = nextLineEnd(p, end);
         spans.append(CodePageItems::Span{p - begin, stop - p});
         p = stop;
         if (p < end && *p == '\r')

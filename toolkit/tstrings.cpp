@@ -5,6 +5,8 @@
 #include <QAbstractListModel>
 
 #include <algorithm>
+#include <cstring>
+#include <optional>
 
 class TStringsModel : public QAbstractListModel
 {
@@ -33,13 +35,15 @@ public:
         return QByteArrayView(bytes.constData() + s.start, s.length);
     }
 
-    void reset(QByteArray newBytes, QList<TStrings::Span> newSpans)
+    // ended: whether newBytes is exactly each span followed by itemEnd, in
+    // order, when the caller knows it already.
+    void reset(QByteArray newBytes, QList<TStrings::Span> newSpans, std::optional<bool> eachEnded = std::nullopt)
     {
         if (updating == 0)
             beginResetModel();
         bytes = std::move(newBytes);
         spans = std::move(newSpans);
-        ended = endsEach();
+        ended = eachEnded ? *eachEnded : endsEach();
         if (updating == 0)
             endResetModel();
     }
@@ -158,12 +162,29 @@ void TStrings::assignSpans(const QByteArray &bytes, const QList<Span> &spans, QB
     // file may hold anything, of any size, after the zero byte that ends
     // it): the list keeps only its items' part of the block, so that it
     // neither holds the rest nor copies it along when an item is added.
+    // The same pass over the spans finds whether the block is each item
+    // followed by the item end, in order.
+    const char *const block = bytes.constData();
+    const qsizetype size = bytes.size();
+    const qsizetype endSize = itemEnd.size();
     qsizetype used = 0;
-    for (const Span &s : spans)
-        used = std::max(used, s.start + s.length);
+    qsizetype at = 0; // where the next item starts, while each is ended
+    bool each = true;
+    for (const Span &s : spans) {
+        const qsizetype stop = s.start + s.length;
+        used = std::max(used, stop);
+        if (!each)
+            continue;
+        if (s.start != at || stop + endSize > size
+            || (endSize > 0 && std::memcmp(block + stop, itemEnd.data(), size_t(endSize)) != 0))
+            each = false;
+        else
+            at = stop + endSize;
+    }
     if (QByteArrayView(bytes).sliced(used).startsWith(itemEnd))
         used += itemEnd.size();
-    m_model->reset(used < bytes.size() ? bytes.first(used) : bytes, spans);
+    const QByteArray kept = used < size ? bytes.first(used) : bytes;
+    m_model->reset(kept, spans, each && at == kept.size());
 }
 
 std::optional<QByteArray> TStrings::blockEndingEachWith(QByteArrayView itemEnd) const

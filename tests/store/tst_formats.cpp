@@ -40,6 +40,8 @@ class TestFormats : public QObject
 private Q_SLOTS:
     void splitMessages_data();
     void splitMessages();
+    void splitLongerLines_data();
+    void splitLongerLines();
     void joinMessages_data();
     void joinMessages();
     void messagesRoundTripEveryByte();
@@ -102,6 +104,47 @@ void TestFormats::splitMessages()
     QFETCH(QByteArray, data);
     QFETCH(QStringList, items);
     QCOMPARE(formats::splitMessages(data), items);
+}
+
+// Lines of every length from none to past two blocks of the wide scan,
+// each ended in turn by CR LF, LF and CR, so that a line end falls on
+// every place in a block and lines cross blocks; then the same with a zero
+// byte cutting the file short at each place.
+void TestFormats::splitLongerLines_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QStringList>("items");
+    static const char *const ends[] = {"\r\n", "\n", "\r"};
+    QByteArray data;
+    QStringList items;
+    for (int length = 0; length <= 40; ++length) {
+        QByteArray line;
+        for (int i = 0; i < length; ++i)
+            line += char('a' + (length + i) % 26);
+        data += line + ends[length % 3];
+        items << QString::fromLatin1(line);
+    }
+    QTest::newRow("lines of 0 to 40 characters") << data << items;
+    data.chop(1); // the last line without its line end
+    QTest::newRow("no line end at the end") << data << items;
+    const QByteArray whole = data;
+    for (qsizetype cut : {qsizetype(1), qsizetype(15), qsizetype(16), qsizetype(17), whole.size() / 2}) {
+        QByteArray cutShort = whole;
+        cutShort[cut] = '\0';
+        QStringList kept = formats::splitMessages(whole.first(cut));
+        QTest::addRow("zero byte at %lld", (long long)cut) << cutShort << kept;
+    }
+}
+
+void TestFormats::splitLongerLines()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QStringList, items);
+    QCOMPARE(formats::splitMessages(data), items);
+    // The list made from the same bytes holds the same items.
+    TStrings list;
+    formats::assignMessages(list, data);
+    QCOMPARE(list.toList(), items);
 }
 
 void TestFormats::joinMessages_data()
