@@ -11,7 +11,10 @@
 //           clipboard has no owner it claims it and serves that text.
 //
 //   selectionowner SELECTION silent|refuse|accept|take [owners-time]
+//   selectionowner now
 //
+// "now" prints the X server's time, in decimal, and ends: a time the tests
+// hand the keeper, as the program would.
 // With owners-time it claims the selection with the very time its owner
 // took it with (asked for TIMESTAMP), where it would claim it with a time of
 // its own. It prints "owner" once it owns the selection, then the name of
@@ -101,15 +104,33 @@ bool fetch(xcb_connection_t *c, xcb_window_t window, xcb_atom_t selection, xcb_a
     return false;
 }
 
+// The X server's time now: that of a zero-length change to a property of
+// the window, which selects property changes.
+xcb_timestamp_t serverTime(xcb_connection_t *c, xcb_window_t window)
+{
+    xcb_change_property(c, XCB_PROP_MODE_APPEND, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 0, "");
+    xcb_flush(c);
+    xcb_timestamp_t time = XCB_CURRENT_TIME;
+    xcb_generic_event_t *e;
+    while (time == XCB_CURRENT_TIME && (e = xcb_wait_for_event(c))) {
+        if ((e->response_type & 0x7f) == XCB_PROPERTY_NOTIFY)
+            time = reinterpret_cast<xcb_property_notify_event_t *>(e)->time;
+        free(e);
+    }
+    return time;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    const bool now = argc == 2 && strcmp(argv[1], "now") == 0;
     const char *how = argc >= 3 ? argv[2] : "";
     const bool known = strcmp(how, "silent") == 0 || strcmp(how, "refuse") == 0 || strcmp(how, "accept") == 0
         || strcmp(how, "take") == 0;
-    if ((argc != 3 && argc != 4) || !known || (argc == 4 && strcmp(argv[3], "owners-time") != 0)) {
-        fprintf(stderr, "usage: selectionowner SELECTION silent|refuse|accept|take [owners-time]\n");
+    if (!now && ((argc != 3 && argc != 4) || !known || (argc == 4 && strcmp(argv[3], "owners-time") != 0))) {
+        fprintf(stderr, "usage: selectionowner SELECTION silent|refuse|accept|take [owners-time]\n"
+                        "       selectionowner now\n");
         return 2;
     }
     xcb_connection_t *c = xcb_connect(nullptr, nullptr);
@@ -122,6 +143,11 @@ int main(int argc, char **argv)
     const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
                       XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
+    if (now) {
+        printf("%u\n", unsigned(serverTime(c, window)));
+        xcb_disconnect(c);
+        return 0;
+    }
     const xcb_atom_t selection = intern(c, argv[1]);
     xcb_timestamp_t time = XCB_CURRENT_TIME;
     if (argc == 4) {
@@ -132,15 +158,7 @@ int main(int argc, char **argv)
         }
         memcpy(&time, bytes.data(), sizeof time);
     } else {
-        // A zero-length property change gives a server time to own it with.
-        xcb_change_property(c, XCB_PROP_MODE_APPEND, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 0, "");
-        xcb_flush(c);
-        xcb_generic_event_t *e;
-        while (time == XCB_CURRENT_TIME && (e = xcb_wait_for_event(c))) {
-            if ((e->response_type & 0x7f) == XCB_PROPERTY_NOTIFY)
-                time = reinterpret_cast<xcb_property_notify_event_t *>(e)->time;
-            free(e);
-        }
+        time = serverTime(c, window);
     }
     xcb_set_selection_owner(c, window, selection, time);
     if (ownerOf(c, selection) != window) {

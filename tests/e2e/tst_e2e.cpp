@@ -342,6 +342,9 @@ private:
     // (tests/common/selectionowner.cpp) on the selection, with more of its
     // arguments; it once it owns it, or null.
     QProcess *startSelectionOwner(const QString &selection, const QString &how, const QStringList &more = {});
+    // The X server's time now, as the selection owner reads it; 0 where it
+    // could not.
+    quint32 serverTime() const;
 
     QString folder() const { return m_folder->path(); }
     QString dataFile(const QString &name) const { return m_folder->filePath(QStringLiteral("Data/") + name); }
@@ -1311,6 +1314,12 @@ void TestEndToEnd::keeperRefusedAfterALaterCopy()
     if (QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty())
         QSKIP("missing xclip: install the package xclip");
     QVERIFY2(QFileInfo(QStringLiteral(POCITKO_KEEPER)).isExecutable(), POCITKO_KEEPER " is not built");
+    QVERIFY2(QFileInfo(QStringLiteral(POCITKO_SELECTION_OWNER)).isExecutable(), POCITKO_SELECTION_OWNER " is not built");
+    // A time the copy comes after: the X server's clock has moved on from it.
+    const quint32 before = serverTime();
+    QVERIFY2(before != 0, "the X server told no time");
+    QVERIFY2(pollFor([&] { return serverTime(); }, [&](quint32 now) { return now > before; }) > before,
+             "the X server's time stands still");
     QProcess *other = m_x.startClient(QStringLiteral("xclip"),
                                       {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-i"),
                                        QStringLiteral("-quiet")},
@@ -1318,8 +1327,7 @@ void TestEndToEnd::keeperRefusedAfterALaterCopy()
     QVERIFY2(other, "xclip did not start");
     QCOMPARE(m_x.waitForClipboard(QStringLiteral("other")), QStringLiteral("other"));
 
-    // The X server's first millisecond: earlier than any copy.
-    QProcess *keeper = m_x.startClient(QStringLiteral(POCITKO_KEEPER), {}, "1\n" + kAhoj.toUtf8());
+    QProcess *keeper = m_x.startClient(QStringLiteral(POCITKO_KEEPER), {}, QByteArray::number(before) + '\n' + kAhoj.toUtf8());
     QVERIFY2(keeper, "the keeper did not start");
     QString why;
     QVERIFY2(endedWithZero(keeper, &why), qPrintable(why));
@@ -1360,12 +1368,15 @@ void TestEndToEnd::keeperServesALargeTextInParts()
     if (QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty())
         QSKIP("missing xclip: install the package xclip");
     QVERIFY2(QFileInfo(QStringLiteral(POCITKO_KEEPER)).isExecutable(), POCITKO_KEEPER " is not built");
-    // A fresh X server, whose clipboard no one took yet: its first
-    // millisecond is a time to claim it with.
+    QVERIFY2(QFileInfo(QStringLiteral(POCITKO_SELECTION_OWNER)).isExecutable(), POCITKO_SELECTION_OWNER " is not built");
+    // A fresh X server, whose clipboard no one took yet: its time now is a
+    // time to claim it with.
     QString why;
     QVERIFY2(startSession(QSize(kScreenWidth, kScreenHeight), &why), qPrintable(why));
+    const quint32 now = serverTime();
+    QVERIFY2(now != 0, "the X server told no time");
     const QByteArray text = QByteArray("Ahoj \xc4\x8d\n").repeated(2'500'000);
-    QProcess *keeper = m_x.startClient(QStringLiteral(POCITKO_KEEPER), {}, "1\n" + text);
+    QProcess *keeper = m_x.startClient(QStringLiteral(POCITKO_KEEPER), {}, QByteArray::number(now) + '\n' + text);
     QVERIFY2(keeper, "the keeper did not start");
     const ToolRun run = pollFor(
         [&] {
@@ -2007,6 +2018,14 @@ void TestEndToEnd::pasteAfterASave()
     QVERIFY(m_x.keys({QStringLiteral("alt+u")}));
     QCOMPARE(waitForFile(messages, "hello\r\nhello\r\nhello\r\n"), QByteArray("hello\r\nhello\r\nhello\r\n"));
     QCOMPARE(lengthShown(window), lengthText(5));
+}
+
+quint32 TestEndToEnd::serverTime() const
+{
+    const ToolRun run = m_x.tool(QStringLiteral(POCITKO_SELECTION_OWNER), {QStringLiteral("now")});
+    bool ok = false;
+    const quint32 time = run.ok() ? run.out.trimmed().toUInt(&ok) : 0;
+    return ok ? time : 0;
 }
 
 QProcess *TestEndToEnd::startSelectionOwner(const QString &selection, const QString &how, const QStringList &more)
