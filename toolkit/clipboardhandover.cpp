@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QTimer>
@@ -79,14 +80,16 @@ void startKeeper(const QByteArray &path, const QByteArray &input)
 // How long Qt itself waits at exit for a clipboard manager to take the
 // clipboard; the whole hand-over keeps within it.
 constexpr int kHandOverMs = 5000;
-// Of that, the part left at the end for the keeper to take the clipboard.
+// Of that, the part left at the very end for Qt to hear that the clipboard
+// has another owner, which this process's own event loop answers.
+constexpr int kQtHearsMs = 250;
+// Before it, the part left for the keeper to take the clipboard.
 constexpr int kKeeperMs = 500;
 // How long a manager that said yes may take to claim the clipboard once the
 // program has let it go.
 constexpr int kManagerClaimMs = 500;
 // How long the program itself may take to say with what time it took the
-// clipboard, and Qt to hear that the clipboard has another owner: both are
-// answered by this process's own event loop.
+// clipboard, which this process's own event loop answers too.
 constexpr int kOwnAnswerMs = 500;
 
 // Runs the event loop until done() holds or the deadline passes; the
@@ -276,7 +279,7 @@ void handOver(xcb_connection_t *program, const ClipboardHandOver &names, const Q
     xcb_window_t next = XCB_WINDOW_NONE;
     if (managerRuns) {
         const std::optional<xcb_atom_t> answer =
-            x.convert(x.manager, x.saveTargets, x.answer, deadline - (kKeeperMs + kManagerClaimMs));
+            x.convert(x.manager, x.saveTargets, x.answer, deadline - (kQtHearsMs + kKeeperMs + kManagerClaimMs));
         if (answer && *answer != XCB_ATOM_NONE) {
             // The manager took the text: it claims the clipboard once the
             // program lets it go. A yes without an owner after it counts as
@@ -285,7 +288,8 @@ void handOver(xcb_connection_t *program, const ClipboardHandOver &names, const Q
                 x.letGo(*time);
                 letGo = true;
             }
-            next = x.waitForAnotherOwner(std::min(deadline - kKeeperMs, QDeadlineTimer(kManagerClaimMs)));
+            next = x.waitForAnotherOwner(
+                std::min(deadline - (kQtHearsMs + kKeeperMs), QDeadlineTimer(kManagerClaimMs)));
         }
     }
     if (next == XCB_WINDOW_NONE) {
@@ -296,14 +300,15 @@ void handOver(xcb_connection_t *program, const ClipboardHandOver &names, const Q
         if (!keeper.isEmpty() && (letGo ? now == XCB_WINDOW_NONE : x.isProgramsOwn(now))) {
             startKeeper(QFile::encodeName(keeper),
                         QByteArray::fromStdString(keeperinput::header(*time)) + text.toUtf8());
-            next = x.waitForAnotherOwner(deadline);
+            next = x.waitForAnotherOwner(deadline - kQtHearsMs);
         } else {
             next = x.takenByAnother(now) ? now : xcb_window_t(XCB_WINDOW_NONE);
         }
     }
     if (next != XCB_WINDOW_NONE && clipboard->ownsClipboard()) {
         x.tellLost(programsWindow, *time);
-        runEventsUntil(QDeadlineTimer(kOwnAnswerMs), [clipboard] { return !clipboard->ownsClipboard(); });
+        runEventsUntil(std::max(deadline, QDeadlineTimer(kQtHearsMs)),
+                       [clipboard] { return !clipboard->ownsClipboard(); });
     }
     // Qt asks the manager at exit for whatever the program still owns, the
     // X selection included, which no keeper serves: it ends here.
@@ -313,32 +318,6 @@ void handOver(xcb_connection_t *program, const ClipboardHandOver &names, const Q
 #endif
 
 } // namespace
-
-bool clipboardManagerRuns()
-{
-#ifdef TOOLKIT_HAVE_XCB
-    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !x11->connection())
-        return false;
-    xcb_connection_t *c = x11->connection();
-    static const char name[] = "CLIPBOARD_MANAGER";
-    xcb_intern_atom_reply_t *atom =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof name - 1, name), nullptr);
-    if (!atom)
-        return false;
-    const xcb_atom_t selection = atom->atom;
-    std::free(atom);
-    if (selection == XCB_ATOM_NONE)
-        return false;
-    xcb_get_selection_owner_reply_t *owner =
-        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr);
-    const bool runs = owner && owner->owner != XCB_WINDOW_NONE;
-    std::free(owner);
-    return runs;
-#else
-    return false;
-#endif
-}
 
 QString findKeeper(const QString &folder, const QStringList &paths)
 {

@@ -38,6 +38,3 @@ void handOverClipboard(const ClipboardHandOver &handOver);
 // The first of `paths`, relative to `folder`, that is an executable file;
 // empty when none is.
 QString findKeeper(const QString &folder, const QStringList &paths);
-
-// True while a clipboard manager owns the X selection CLIPBOARD_MANAGER.
-bool clipboardManagerRuns();
