@@ -93,7 +93,11 @@ keeper=$root/usr/libexec/pocitko/pocitko-clipboard
 # Debian 12's C library and start files are built without control-flow
 # protection, so no program linked against them carries the IBT and SHSTK
 # marks that hardening-check looks for; every other line must pass.
-hardening-check --nocfprotection "$bin" "$keeper" >&2 || fail "hardening-check"
+hardening-check --nocfprotection "$bin" >&2 || fail "hardening-check"
+# The keeper has no libc call that fortify checks at run time (see
+# debian/pocitko.lintian-overrides): built with the same flags as the
+# program, it has nothing to show for them.
+hardening-check --nocfprotection --nofortify "$keeper" >&2 || fail "hardening-check of the keeper"
 for f in "$bin" "$keeper"; do
     file -b "$f" | grep -q ', stripped$' || fail "$(basename "$f") is not stripped: $(file -b "$f")"
 done
