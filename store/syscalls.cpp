@@ -28,7 +28,8 @@ bool faulted(Call call)
 
 int openat(int dir, const char *name, int flags, mode_t mode)
 {
-    return faulted(Call::Open) ? -1 : ::openat(dir, name, flags, mode);
+    const bool unnamed = (flags & O_TMPFILE) == O_TMPFILE;
+    return faulted(unnamed ? Call::OpenUnnamed : Call::Open) ? -1 : ::openat(dir, name, flags, mode);
 }
 
 int fstatat(int dir, const char *name, struct stat *st, int flags)
@@ -58,7 +59,7 @@ int renameat(int fromDir, const char *from, int toDir, const char *to)
 
 int renameat2(int fromDir, const char *from, int toDir, const char *to, unsigned flags)
 {
-    return faulted(Call::Rename) ? -1 : ::renameat2(fromDir, from, toDir, to, flags);
+    return faulted(Call::RenameExclusive) ? -1 : ::renameat2(fromDir, from, toDir, to, flags);
 }
 
 void setFaultForTests(Fault fault)

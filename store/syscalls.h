@@ -13,7 +13,15 @@ struct stat;
 // a look at a file, the rename) and check that nothing is lost.
 namespace datafiles::sys {
 
-enum class Call { Open, Stat, Lock, Link, Rename };
+enum class Call {
+    Open,
+    OpenUnnamed, // an open with O_TMPFILE
+    Stat,
+    Lock,
+    Link,
+    Rename,
+    RenameExclusive, // a rename that replaces nothing (renameat2)
+};
 
 int openat(int dir, const char *name, int flags, mode_t mode = 0);
 int fstatat(int dir, const char *name, struct stat *st, int flags);

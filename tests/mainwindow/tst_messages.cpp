@@ -663,18 +663,24 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("call");
         QTest::addColumn<int>("error");
-        QTest::newRow("an open") << int(datafiles::sys::Call::Open) << EMFILE;
-        QTest::newRow("a look at a file") << int(datafiles::sys::Call::Stat) << EIO;
-        QTest::newRow("the lock") << int(datafiles::sys::Call::Lock) << EIO;
-        QTest::newRow("a rename") << int(datafiles::sys::Call::Rename) << EIO;
+        QTest::addColumn<bool>("goesOn"); // the save has another way, and takes it
+        QTest::newRow("an open") << int(datafiles::sys::Call::Open) << EMFILE << false;
+        QTest::newRow("a look at a file") << int(datafiles::sys::Call::Stat) << EIO << false;
+        QTest::newRow("the lock") << int(datafiles::sys::Call::Lock) << EIO << false;
+        QTest::newRow("a rename") << int(datafiles::sys::Call::Rename) << EIO << false;
+        QTest::newRow("a link") << int(datafiles::sys::Call::Link) << EIO << false;
+        // A new file without a name failed: one with a name takes the bytes.
+        QTest::newRow("an unnamed open") << int(datafiles::sys::Call::OpenUnnamed) << EMFILE << true;
     }
     void faultAtEachStepKeepsTheOtherCopysMessages()
     {
         QFETCH(int, call);
         QFETCH(int, error);
+        QFETCH(bool, goesOn);
         QVERIFY(start(QByteArray("a\r\n")));
         QByteArray theirs("a\r\n");
         int failed = 0;
+        int faulted = 0;
         for (int nth = 1;; ++nth) {
             QVERIFY2(nth < 100, "the command never ends without the fault");
             theirs += "theirs " + QByteArray::number(nth) + "\r\n";
@@ -708,8 +714,14 @@ private Q_SLOTS:
             }
             if (calls < nth)
                 break; // the command made fewer such calls: each one had its turn
+            ++faulted;
+            QCOMPARE(dataEntries(), (QStringList{"sms.txt", "sms1.txt", "sms2.txt"}));
         }
-        QVERIFY(failed > 0);
+        QVERIFY(faulted > 0);
+        if (goesOn)
+            QCOMPARE(failed, 0);
+        else
+            QVERIFY(failed > 0);
         // Once nothing stands in the way, every message of both is saved.
         Form1->Edit1->setText(QStringLiteral("last"));
         Form1->Button5Click(nullptr);

@@ -4,6 +4,8 @@
 #include "store/datafiles.h"
 #include "store/formats.h"
 #include "store/fileerrors.h"
+#include "store/savefile.h"
+#include "store/syscalls.h"
 #include "toolkit/tstrings.h"
 
 #include <QtTest>
@@ -270,6 +272,38 @@ bool othersMayLock(const QString &folder)
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// Makes the store's calls of the given kinds fail with their errors (or
+// runs the action given for a kind) for as long as it lives.
+class StoreFaults
+{
+public:
+    using Call = datafiles::sys::Call;
+    explicit StoreFaults(QHash<Call, int> errors, QHash<Call, std::function<void()>> actions = {})
+    {
+        datafiles::sys::setFaultForTests([errors, actions](Call call) {
+            if (const auto action = actions.value(call))
+                action();
+            return errors.value(call, 0);
+        });
+    }
+    ~StoreFaults() { datafiles::sys::setFaultForTests({}); }
+    StoreFaults(const StoreFaults &) = delete;
+    StoreFaults &operator=(const StoreFaults &) = delete;
+};
+
+// The temporaries that cut-short saves of the name left in Data.
+QStringList temporariesOf(const QString &name)
+{
+    const QRegularExpression temporary(QRegularExpression::anchoredPattern(QRegularExpression::escape(name)
+                                                                           + QStringLiteral("\\.[0-9a-f]{6}")));
+    QStringList found;
+    for (const QString &entry : dataEntries()) {
+        if (temporary.match(entry).hasMatch())
+            found << entry;
+    }
+    return found;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Target)
@@ -355,6 +389,8 @@ private Q_SLOTS:
     void ownLinkIsWrittenThrough();
     void foreignLinkIsNotFollowedAsRoot_data();
     void foreignLinkIsNotFollowedAsRoot();
+    void foreignLinkFurtherOnIsNotFollowedAsRoot_data();
+    void foreignLinkFurtherOnIsNotFollowedAsRoot();
     void defaultsWrittenWholeOrNotAtAll_data();
     void defaultsWrittenWholeOrNotAtAll();
     void firstRunOnAFullDiskAsRoot();
@@ -367,6 +403,13 @@ private Q_SLOTS:
     void lockWaitsForAHolderThatLetsGo();
     void lockGivesUpAtItsDeadline_data();
     void lockGivesUpAtItsDeadline();
+    void theProgramsOwnDeadline();
+    void unreadableFolderIsLockedByItsFile();
+    void unreadableFolderIsLockedByItsFileAsRoot();
+    void leftoversOfCutShortSavesGo_data();
+    void leftoversOfCutShortSavesGo();
+    void killBetweenNamingAndRenameLeavesOne();
+    void noHardLinksNorExclusiveRenames();
 
 private:
     std::unique_ptr<ScratchFolder> m_folder;
@@ -1799,6 +1842,297 @@ void TestDataFiles::lockGivesUpAtItsDeadline()
     // Once the holder is gone, the lock is there to be had at once.
     const MessageFileLock lock(0);
     QVERIFY(lock.held());
+}
+
+// The deadline the program itself waits for another copy's lock: a holder
+// that lets go after a few hundred milliseconds is waited for, one that
+// keeps it fails the command within the deadline and a margin.
+void TestDataFiles::theProgramsOwnDeadline()
+{
+    QVERIFY(makeData());
+    {
+        LockHolder holder;
+        const pid_t releaser = ::fork();
+        QVERIFY(releaser >= 0);
+        if (releaser == 0) {
+            const struct timespec pause = {0, 300 * 1000 * 1000};
+            ::nanosleep(&pause, nullptr);
+            ::kill(holder.pid(), SIGKILL);
+            ::_exit(0);
+        }
+        {
+            const MessageFileLock lock;
+            QVERIFY(lock.held());
+        }
+        QCOMPARE(::waitpid(releaser, nullptr, 0), releaser);
+    }
+    LockHolder holder;
+    QElapsedTimer waited;
+    waited.start();
+    const QString error = errorOf([] { const MessageFileLock lock; });
+    const qint64 ms = waited.elapsed();
+    QCOMPARE(error, QStringLiteral("Cannot create file Data/sms.txt"));
+    QVERIFY2(ms >= kMessageFileLockWaitMs - 20, qPrintable(QString::number(ms)));
+    QVERIFY2(ms <= kMessageFileLockWaitMs + 3000, qPrintable(QString::number(ms)));
+    QVERIFY(kMessageFileLockWaitMs >= 1000); // longer than a stalled save's moment
+    QVERIFY(holder.letGo());
+}
+
+namespace {
+
+// Whether another process could lock the file at path now.
+bool othersMayLockFile(const char *path)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int fd = ::open(path, O_RDONLY);
+        ::_exit(fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// In a Data of mode 0300 (searched and written, not read): the lock is
+// held on the message file, and a save under it goes through. Empty when
+// all is well.
+QString lockInAnUnreadableFolder()
+{
+    if (!makeData() || !writeBytes(kMessages, "a\r\n") || ::chmod("Data", 0300) != 0)
+        return "could not prepare Data";
+    QString report;
+    {
+        const MessageFileLock lock(0);
+        if (!lock.held())
+            report = "no lock held";
+        else if (othersMayLockFile("Data/sms.txt"))
+            report = "the message file is not locked";
+        TStrings items;
+        items.assign({"a", "b"});
+        SaveMessages(items);
+    }
+    if (report.isEmpty() && !othersMayLockFile("Data/sms.txt"))
+        report = "the lock was kept";
+    ::chmod("Data", 0700);
+    if (report.isEmpty() && readBytes(kMessages) != "a\r\nb\r\n")
+        report = "the save did not go through";
+    // A holder of the file's lock is waited for, then the command fails.
+    if (report.isEmpty()) {
+        const int fd = ::open("Data/sms.txt", O_RDONLY);
+        ::chmod("Data", 0300);
+        if (fd < 0 || ::flock(fd, LOCK_EX) != 0)
+            report = "could not hold the lock";
+        else if (errorOf([] { const MessageFileLock lock(50); }) != "Cannot create file Data/sms.txt")
+            report = "a held file lock was not waited for";
+        ::close(fd);
+        ::chmod("Data", 0700);
+    }
+    return report;
+}
+
+} // namespace
+
+void TestDataFiles::unreadableFolderIsLockedByItsFile()
+{
+    if (::geteuid() == 0)
+        QSKIP("root reads every folder: the case as another user is unreadableFolderIsLockedByItsFileAsRoot");
+    const QString report = lockInAnUnreadableFolder();
+    QVERIFY2(report.isEmpty(), qPrintable(report));
+}
+
+void TestDataFiles::unreadableFolderIsLockedByItsFileAsRoot()
+{
+    if (::geteuid() != 0)
+        QSKIP("needs root, to become another user");
+    const struct passwd *nobody = ::getpwnam("nobody");
+    if (!nobody)
+        QSKIP("no user \"nobody\"");
+    const QString report = runAs(*nobody, [] { return lockInAnUnreadableFolder(); });
+    QVERIFY2(report.isEmpty(), qPrintable(report));
+}
+
+void TestDataFiles::leftoversOfCutShortSavesGo_data()
+{
+    addTargetRows();
+}
+
+// A save that holds the lock removes the temporaries of its file that
+// saves cut short left behind, and nothing else; one without the lock
+// (another copy may be in the midst of its save) leaves them.
+void TestDataFiles::leftoversOfCutShortSavesGo()
+{
+    QFETCH(Target, target);
+    QVERIFY(makeData());
+    const QString name = QFileInfo(pathOf(target)).fileName();
+    const QString other = target == Target::Messages ? QStringLiteral("sms1.txt") : QStringLiteral("sms.txt");
+    const QStringList kept{name + ".ABCDEF", name + ".1a2b3", name + ".1a2b3c4", name + ".zzzzzz",
+                           name + "x.1a2b3c", other + ".1a2b3c"};
+    for (const QString &entry : kept + QStringList{name + ".1a2b3c", name + ".00ff00"})
+        QVERIFY(writeBytes("Data/" + entry, "cut"));
+    QVERIFY(QDir().mkdir("Data/" + name + ".abcdef")); // no regular file
+    QCOMPARE(makeSpecial("FIFO", "Data/" + name + ".fedcba"), QString());
+
+    // The message file's save as such takes no lock: a command holds it.
+    if (target == Target::Messages) {
+        writeSomething(target);
+        QCOMPARE(temporariesOf(name).size(), 4);
+        const MessageFileLock lock;
+        writeSomething(target);
+    } else {
+        writeSomething(target);
+    }
+    QCOMPARE(readBytes(pathOf(target)), somethingWritten(target));
+    QStringList left = temporariesOf(name);
+    left.sort();
+    QCOMPARE(left, (QStringList{name + ".abcdef", name + ".fedcba"}));
+    for (const QString &entry : kept)
+        QCOMPARE(readBytes("Data/" + entry), QByteArray("cut"));
+}
+
+// A save killed after its new file got a name of its own and before the
+// rename leaves that one file; the next save removes it, so there is never
+// more than one, and the file is whole all along.
+void TestDataFiles::killBetweenNamingAndRenameLeavesOne()
+{
+    QVERIFY(makeData());
+    QVERIFY(writeBytes(kMessages, "old\r\n"));
+    for (int kill = 1; kill <= 5; ++kill) {
+        const pid_t pid = ::fork();
+        QVERIFY(pid >= 0);
+        if (pid == 0) {
+            const StoreFaults faults({}, {{StoreFaults::Call::Rename, [] { ::_exit(9); }}});
+            const MessageFileLock lock;
+            TStrings items;
+            items.assign({"new"});
+            SaveMessages(items);
+            ::_exit(0);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(pid, &status, 0), pid);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 9); // ended at the rename
+        QCOMPARE(readBytes(kMessages), QByteArray("old\r\n"));
+        QCOMPARE(temporariesOf("sms.txt").size(), 1);
+    }
+    {
+        const MessageFileLock lock;
+        TStrings items;
+        items.assign({"new"});
+        SaveMessages(items);
+    }
+    QCOMPARE(readBytes(kMessages), QByteArray("new\r\n"));
+    QCOMPARE(dataEntries(), QStringList{"sms.txt"});
+}
+
+// A file system without hard links and without renames that replace
+// nothing (FAT and exFAT through FUSE): the first run still makes its
+// three files, whole, and saves still replace them; a file that is there
+// is never replaced by a default.
+void TestDataFiles::noHardLinksNorExclusiveRenames()
+{
+    using Call = datafiles::sys::Call;
+    const StoreFaults fat({{Call::OpenUnnamed, EOPNOTSUPP}, {Call::Link, EPERM}, {Call::RenameExclusive, EINVAL}});
+    TStrings messages;
+    qint32 limit = 0;
+    ButtonText text = {};
+    EnsureDataFiles(messages, limit, text);
+    QCOMPARE(dataEntries(), (QStringList{"sms.txt", "sms1.txt", "sms2.txt"}));
+    QCOMPARE(readBytes(kMessages), QByteArray());
+    QCOMPARE(readBytes(kLimit), QByteArray("32766"));
+    QCOMPARE(readBytes(kButton), QByteArray("Bixel :) "));
+    for (const auto &t : kTargets) {
+        // The settings take the lock themselves; a message save is made under
+        // the caller's.
+        std::unique_ptr<MessageFileLock> lock;
+        if (t.target == Target::Messages)
+            lock = std::make_unique<MessageFileLock>();
+        writeSomething(t.target);
+        QCOMPARE(readBytes(pathOf(t.target)), somethingWritten(t.target));
+    }
+    QCOMPARE(dataEntries(), (QStringList{"sms.txt", "sms1.txt", "sms2.txt"}));
+
+    // A default is never written over a file that came meanwhile.
+    QVERIFY(QFile::remove(kButton));
+    QVERIFY(writeBytes(kLimit, "160"));
+    limit = 0;
+    EnsureDataFiles(messages, limit, text);
+    QCOMPARE(limit, 160);
+    QCOMPARE(readBytes(kButton), QByteArray("Bixel :) "));
+    QCOMPARE(errorOf([] {
+                 const MessageFileLock lock;
+                 datafiles::saveFile(datafiles::DataFile::Limit, "1", datafiles::SaveMode::CreateOnly);
+             }),
+             QStringLiteral("Cannot create file Data/sms1.txt"));
+    QCOMPARE(readBytes(kLimit), QByteArray("160"));
+    QCOMPARE(dataEntries(), (QStringList{"sms.txt", "sms1.txt", "sms2.txt"}));
+}
+
+void TestDataFiles::foreignLinkFurtherOnIsNotFollowedAsRoot_data()
+{
+    QTest::addColumn<Target>("target");
+    QTest::addColumn<bool>("folderLink"); // else the chain leads to the file
+    for (const auto &t : kTargets) {
+        QTest::addRow("%s: own link, then another user's", t.name) << t.target << false;
+        QTest::addRow("%s: Data own link, then another user's", t.name) << t.target << true;
+    }
+}
+
+// A chain of links is checked link by link: the user's own link that leads
+// to another user's link, which leads to the user's file, is refused for
+// reading and writing alike, and the file keeps its bytes.
+void TestDataFiles::foreignLinkFurtherOnIsNotFollowedAsRoot()
+{
+    if (::geteuid() != 0)
+        QSKIP("needs root, to give a link to another user");
+    const struct passwd *nobody = ::getpwnam("nobody");
+    if (!nobody)
+        QSKIP("no user \"nobody\"");
+    QFETCH(Target, target);
+    QFETCH(bool, folderLink);
+    const QString path = pathOf(target);
+    const QString name = QFileInfo(path).fileName();
+    QVERIFY(QDir().mkpath("mine"));
+    QVERIFY(QDir().mkpath("shared"));
+    const QByteArray precious = "7\r\nprecious\r\n";
+    QVERIFY(writeBytes("mine/" + name, precious));
+    QString foreign;
+    if (folderLink) {
+        QVERIFY(QFile::link("shared/hop", "Data"));
+        QVERIFY(QFile::link("../mine", "shared/hop"));
+        foreign = "shared/hop";
+    } else {
+        QVERIFY(makeData());
+        QVERIFY(QFile::link("../shared/" + name, path));
+        QVERIFY(QFile::link("../mine/" + name, "shared/" + name));
+        foreign = "shared/" + name;
+    }
+    QCOMPARE(::lchown(QFile::encodeName(foreign).constData(), nobody->pw_uid, nobody->pw_gid), 0);
+
+    switch (target) {
+    case Target::Messages: {
+        TStrings items;
+        QCOMPARE(errorOf([&] { LoadMessages(items); }), QStringLiteral("Cannot open file Data/sms.txt"));
+        break;
+    }
+    case Target::Limit: {
+        qint32 value = 0;
+        QVERIFY(!ReadLimit(value));
+        break;
+    }
+    case Target::Button: {
+        ButtonText text = {};
+        QVERIFY(!ReadButtonText(text));
+        break;
+    }
+    }
+    QCOMPARE(errorOf([&] { writeSomething(target); }), QStringLiteral("Cannot create file %1").arg(path));
+    QCOMPARE(readBytes("mine/" + name), precious);
+    QCOMPARE(entriesOf(QStringLiteral("mine")), QStringList{name});
+
+    // The same chain with every link the user's own is followed.
+    QCOMPARE(::lchown(QFile::encodeName(foreign).constData(), 0, 0), 0);
+    writeSomething(target);
+    QCOMPARE(readBytes("mine/" + name), somethingWritten(target));
 }
 
 POCITKO_GUILESS_MAIN_WITH_ROOT_CASES(TestDataFiles)
