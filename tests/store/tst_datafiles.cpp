@@ -1,3 +1,4 @@
+#include "../common/fatmount.h"
 #include "../common/files.h"
 #include "../common/lockholder.h"
 #include "../common/rootcases.h"
@@ -410,6 +411,7 @@ private Q_SLOTS:
     void leftoversOfCutShortSavesGo();
     void killBetweenNamingAndRenameLeavesOne();
     void noHardLinksNorExclusiveRenames();
+    void firstRunAndSavesOnFat();
 
 private:
     std::unique_ptr<ScratchFolder> m_folder;
@@ -2065,6 +2067,45 @@ void TestDataFiles::noHardLinksNorExclusiveRenames()
              QStringLiteral("Cannot create file Data/sms1.txt"));
     QCOMPARE(readBytes(kLimit), QByteArray("160"));
     QCOMPARE(dataEntries(), (QStringList{"sms.txt", "sms1.txt", "sms2.txt"}));
+}
+
+// The same on a real FAT file system, as a desktop mounts a USB stick: the
+// first run's three files, then saves of each, whole, and nothing beside them.
+void TestDataFiles::firstRunAndSavesOnFat()
+{
+    const FatMount fat;
+    if (!fat.mounted())
+        QSKIP(qPrintable(fat.why()));
+    struct Back {
+        QString to;
+        ~Back() { QDir::setCurrent(to); }
+    } back{m_folder->path()};
+    QVERIFY(QDir::setCurrent(fat.path()));
+
+    TStrings messages;
+    qint32 limit = 0;
+    ButtonText text = {};
+    QCOMPARE(errorOf([&] { EnsureDataFiles(messages, limit, text); }), QString());
+    QCOMPARE(dataEntries(), (QStringList{"sms.txt", "sms1.txt", "sms2.txt"}));
+    QCOMPARE(readBytes(kMessages), QByteArray());
+    QCOMPARE(readBytes(kLimit), QByteArray("32766"));
+    QCOMPARE(readBytes(kButton), QByteArray("Bixel :) "));
+
+    for (const auto &t : kTargets) {
+        std::unique_ptr<MessageFileLock> lock;
+        if (t.target == Target::Messages)
+            lock = std::make_unique<MessageFileLock>();
+        QCOMPARE(errorOf([&] { writeSomething(t.target); }), QString());
+        QCOMPARE(readBytes(pathOf(t.target)), somethingWritten(t.target));
+    }
+    QCOMPARE(dataEntries(), (QStringList{"sms.txt", "sms1.txt", "sms2.txt"}));
+
+    // A second start finds what the first left.
+    messages.clear();
+    EnsureDataFiles(messages, limit, text);
+    QCOMPARE(messages.toList(), (QStringList{"new", "items"}));
+    QCOMPARE(limit, 160);
+    QCOMPARE(buttonTextOf(text), QByteArray("new text"));
 }
 
 void TestDataFiles::foreignLinkFurtherOnIsNotFollowedAsRoot_data()
