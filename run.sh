@@ -41,10 +41,13 @@ if [ "$(pwd -P)" = "$(cd "$top" && pwd -P)" ]; then
     *) data=$HOME/.local/share ;;
   esac
   data=$data/pocitko
-  mkdir -p -m 0700 -- "$data" && cd -- "$data" || {
+  # Only the program's own folder is made readable by the user alone, as
+  # the launcher makes it; the folders above it are the usual ones.
+  # shellcheck disable=SC2174
+  if ! { mkdir -p -m 0700 -- "$data" && cd -- "$data"; }; then
     echo "run.sh: cannot make or enter $data, where Počítko keeps its messages" >&2
     exit 1
-  }
+  fi
   # Earlier versions of this script kept the messages in the clone itself.
   if [ -d "$top/Data" ]; then
     echo "run.sh: $top/Data, of an earlier run, is not used: Počítko keeps its messages in $data/Data" >&2
