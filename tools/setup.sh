@@ -21,6 +21,8 @@ POCITKO_TEST_PACKAGES=(
   kwin-x11 kwin-style-breeze icewm fluxbox i3-wm x11-xserver-utils
   # A copy of the program stalled in its save, for the two-copies test.
   strace
+  # FAT through FUSE, as a desktop mounts a USB stick, for the store's tests.
+  fusefat dosfstools fuse3
 )
 # The desktop tests: Qt's GTK platform theme, a private D-Bus session with
 # its accessibility bus, GLib's launcher of desktop entries, AppStream's

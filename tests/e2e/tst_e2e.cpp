@@ -329,6 +329,7 @@ private:
     int waitForKeepers(int count) const;
     void endKeepers();
     void saveFailsAndGoesOn(Wid window);
+    void endTellsOfTheUnsavedMessage(QProcess *program);
     void checkFirstRunFiles();
     Wid openSettingsDialog(Wid mainWindow, int item, const QString &name, QString *why) const;
     // Starts the selection owner that hangs or refuses (tests/common/
@@ -605,6 +606,23 @@ void TestEndToEnd::endKeepers()
 // moment says so, Return closes it, and the program goes on. The command
 // stopped at the failed write, so the field was neither selected nor
 // copied: the next letter adds to the text.
+// The end of the program after saveFailsAndGoesOn: the message the file
+// lacks is saved once more, which fails the same way, and the error box says
+// so before the program ends (titled, as every box, with the length of the
+// field's "xy"); it ends once the box is answered.
+void TestEndToEnd::endTellsOfTheUnsavedMessage(QProcess *program)
+{
+    QVERIFY(m_x.keys({QStringLiteral("Escape")}));
+    const WidList boxes = m_x.waitForWindows(QStringLiteral("^2$"), 1);
+    QVERIFY2(boxes.size() == 1, qPrintable(QStringLiteral("error boxes seen at the end: ") + toString(boxes)
+                                           + QStringLiteral("; windows now: ") + toString(m_x.viewableWindows())));
+    QCOMPARE(program->state(), QProcess::Running);
+    QVERIFY2(m_x.waitForFocus(boxes.first()), "the error box at the end never got the input focus");
+    QVERIFY(m_x.keys({QStringLiteral("Return")}));
+    QString why;
+    QVERIFY2(endedWithZero(program, &why), qPrintable(why));
+}
+
 void TestEndToEnd::saveFailsAndGoesOn(Wid window)
 {
     QVERIFY(m_x.type(QStringLiteral("x")));
@@ -1513,8 +1531,9 @@ void TestEndToEnd::dataIsPlainFile()
     saveFailsAndGoesOn(window);
     if (QTest::currentTestFailed())
         return;
-    QVERIFY(m_x.keys({QStringLiteral("Escape")}));
-    QVERIFY2(endedWithZero(program, &why), qPrintable(why));
+    endTellsOfTheUnsavedMessage(program);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(snapshot(folder()), before);
     QCOMPARE(readBytes(folder() + QStringLiteral("/Data")), bytes);
 }
@@ -1535,8 +1554,9 @@ void TestEndToEnd::messageFileBecomesFolder()
     saveFailsAndGoesOn(window);
     if (QTest::currentTestFailed())
         return;
-    QVERIFY(m_x.keys({QStringLiteral("Escape")}));
-    QVERIFY2(endedWithZero(program, &why), qPrintable(why));
+    endTellsOfTheUnsavedMessage(program);
+    if (QTest::currentTestFailed())
+        return;
 
     QVERIFY(QFileInfo(messages).isDir());
     QCOMPARE(entriesOf(messages), QStringList());
@@ -1607,9 +1627,9 @@ void TestEndToEnd::folderNotWritableAsRoot()
     saveFailsAndGoesOn(window);
     if (QTest::currentTestFailed())
         return;
-    QVERIFY(m_x.keys({QStringLiteral("Escape")}));
-    QString why;
-    QVERIFY2(endedWithZero(program, &why), qPrintable(why));
+    endTellsOfTheUnsavedMessage(program);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(snapshot(folder()), before);
 }
 
