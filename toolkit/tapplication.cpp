@@ -7,6 +7,8 @@
 #include "toolkit/windowmanager.h"
 
 #include <QKeyEvent>
+#include <QExposeEvent>
+#include <QTimer>
 #include <QLibraryInfo>
 #include <QTranslator>
 #include <QMenuBar>
@@ -187,8 +189,32 @@ void TApplication::showMainForm()
     if (!main)
         return;
     m_activateOnExpose = true;
+    // The window shown before it is active would be drawn twice, first
+    // inactive (no caret, no focus frame, the default button and the list
+    // in the inactive look), then again once the focus comes, a moment
+    // later. Its first exposure is held until it is active, so that the
+    // first picture on the screen is the whole one; a window system that
+    // gives no focus gets the picture after the wait.
+    m_firstPaintHeld = true;
     main->show();
     main->activateWindow();
+}
+
+namespace {
+constexpr int kFirstPaintWaitMs = 100;
+}
+
+void TApplication::releaseFirstPaint()
+{
+    if (!m_firstPaintHeld)
+        return;
+    m_firstPaintHeld = false;
+    TForm *main = mainForm();
+    QWindow *window = main ? main->windowHandle() : nullptr;
+    if (window && window->isExposed()) {
+        QExposeEvent expose(QRegion(QRect(QPoint(), window->size())));
+        QCoreApplication::sendEvent(window, &expose);
+    }
 }
 
 QString TApplication::exceptionText(const QString &message)
@@ -219,6 +245,26 @@ void TApplication::formActivated(TForm *form)
 bool TApplication::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
+    if (m_firstPaintHeld && (type == QEvent::Expose || type == QEvent::FocusIn)) {
+        TForm *main = mainForm();
+        if (main && watched == static_cast<QObject *>(main->windowHandle())) {
+            if (type == QEvent::FocusIn) {
+                // Active now: the held exposure is drawn after the focus
+                // has been taken in.
+                QTimer::singleShot(0, this, [this] { releaseFirstPaint(); });
+            } else if (!main->isActiveWindow() && main->windowHandle()->isExposed()) {
+                if (m_activateOnExpose) {
+                    m_activateOnExpose = false;
+                    if (!m_focusedForm)
+                        formActivated(main);
+                }
+                QTimer::singleShot(kFirstPaintWaitMs, this, [this] { releaseFirstPaint(); });
+                return true;
+            } else {
+                m_firstPaintHeld = false;
+            }
+        }
+    }
     if (type == QEvent::Expose && m_activateOnExpose) {
         // The main window is on the screen: if no window was active before,
         // this is its first activation, whenever the focus follows.

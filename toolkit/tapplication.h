@@ -98,6 +98,10 @@ private:
     QList<TForm *> m_forms;
     TForm *m_focusedForm = nullptr; // cleared when the window goes
     bool m_activateOnExpose = false;
+    // The main window's first paint waits for its activation (see
+    // showMainForm), for at most kFirstPaintWaitMs.
+    bool m_firstPaintHeld = false;
+    void releaseFirstPaint();
     ModalKeeper *m_modalKeeper;
 };
 

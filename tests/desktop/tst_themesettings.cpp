@@ -8,6 +8,7 @@
 #include "dialogs/tform5.h"
 #include "dialogs/tform6.h"
 #include "mainwindow/tform1.h"
+#include "../common/ownxvfb.h"
 #include "../common/palette.h"
 #include "../mainwindow/mainwindowfixture.h"
 
@@ -74,63 +75,13 @@ private Q_SLOTS:
     }
 };
 
-namespace {
-
-pid_t xvfb = 0;
-
-// Starts Xvfb on a free display and sets DISPLAY; false when it does not.
-bool startXvfb()
-{
-    int fds[2];
-    if (pipe(fds) != 0)
-        return false;
-    xvfb = fork();
-    if (xvfb < 0)
-        return false;
-    if (xvfb == 0) {
-        close(fds[0]);
-        const int null = open("/dev/null", O_WRONLY);
-        if (null >= 0)
-            dup2(null, 2);
-        const std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-               "-noreset", static_cast<char *>(nullptr));
-        _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    char c;
-    ssize_t n;
-    while ((n = read(fds[0], &c, 1)) == 1 || (n < 0 && errno == EINTR)) {
-        if (n == 1) {
-            if (c == '\n')
-                break;
-            number += c;
-        }
-    }
-    close(fds[0]);
-    if (number.empty())
-        return false;
-    setenv("DISPLAY", (":" + number).c_str(), 1);
-    return true;
-}
-
-void stopXvfb()
-{
-    if (xvfb > 0) {
-        kill(xvfb, SIGTERM);
-        waitpid(xvfb, nullptr, 0);
-    }
-}
-
-} // namespace
 
 int main(int argc, char *argv[])
 {
     QTemporaryDir home;
-    if (!home.isValid() || !startXvfb()) {
+    if (!home.isValid() || !ownxvfb::startXvfb()) {
         std::fprintf(stderr, "FAIL: no temporary folder, or Xvfb did not start (package xvfb)\n");
-        stopXvfb();
+        ownxvfb::stopXvfb();
         return 1;
     }
     QDir(home.path()).mkpath(QStringLiteral("config/gtk-3.0"));
@@ -146,7 +97,7 @@ int main(int argc, char *argv[])
                          .toUtf8())
             < 0) {
         std::fprintf(stderr, "FAIL: cannot write the GTK settings\n");
-        stopXvfb();
+        ownxvfb::stopXvfb();
         return 1;
     }
     ini.close();
@@ -162,7 +113,7 @@ int main(int argc, char *argv[])
         QTEST_SET_MAIN_SOURCE_PATH
         status = QTest::qExec(&tc, argc, argv);
     }
-    stopXvfb();
+    ownxvfb::stopXvfb();
     return status;
 }
 
