@@ -678,8 +678,20 @@ private:
     }
 
 public:
-    // Pictures are taken at the damages until the settled one is.
-    void stopPictures() { m_picturing = false; }
+    // The settled picture, taken once the settle time is over; false when
+    // it cannot be had. A drawing whose damage came in while it was taken
+    // is in it: then it counts as the picture after that damage.
+    bool takeSettled(std::vector<uint8_t> &settled)
+    {
+        capture(nowMs());
+        m_picturing = false;
+        Picture last = std::move(pictures.back());
+        pictures.pop_back();
+        settled = std::move(last.pixels);
+        if (m_drawnSince)
+            pictures.push_back({last.atMs, settled});
+        return !settled.empty();
+    }
 
 private:
     static constexpr size_t kMostPictures = 64;
@@ -795,12 +807,12 @@ int main(int argc, char **argv)
         fail("%s ended during the settle time", o.program[0]);
         return 75;
     }
-    watch.stopPictures();
-    const std::vector<uint8_t> settled = watch.picture();
+    std::vector<uint8_t> settled;
+    const bool gotSettled = watch.takeSettled(settled);
     double wholeMs = -1;
     bool whole = false;
-    for (size_t i = 0; i < watch.pictures.size(); ++i) {
-        if (!settled.empty() && watch.pictures[i].pixels == settled) {
+    for (size_t i = 0; gotSettled && i < watch.pictures.size(); ++i) {
+        if (watch.pictures[i].pixels == settled) {
             wholeMs = watch.pictures[i].atMs;
             whole = i == 0;
             break;
