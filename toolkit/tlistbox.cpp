@@ -30,11 +30,10 @@ TListBox::TListBox(QWidget *parent)
 {
     setModel(Items->model());
     setUniformItemSizes(true);
-    // A long list is laid out in batches between other events: the first
-    // rows are drawn at once, and the rest (a hundred thousand messages take
-    // a few milliseconds) follow before the user can scroll to them.
-    setLayoutMode(QListView::Batched);
-    setBatchSize(1000);
+    // A long list is laid out in one pass before it is drawn (a hundred
+    // thousand messages take a few milliseconds): laid out in batches, the
+    // first picture would show the first rows without the scroll bar, and
+    // the scroll bar would come a moment later.
     setSelectionMode(QAbstractItemView::SingleSelection);
     // Qt gives the focus for a press of any button; the left button's press
     // gives it here (mousePressEvent), the others leave it where it is.
