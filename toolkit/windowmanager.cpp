@@ -38,6 +38,7 @@ enum Atom {
     NetWmStateSkipTaskbar,
     NetWmStateSkipPager,
     NetWmDesktop,
+    NetActiveWindow,
     NetWmStateMaximizedVert,
     NetWmStateMaximizedHorz,
     NetWmStateFullscreen,
@@ -56,6 +57,7 @@ const char *const kAtomNames[AtomCount] = {
     "_NET_WM_STATE_SKIP_TASKBAR",
     "_NET_WM_STATE_SKIP_PAGER",
     "_NET_WM_DESKTOP",
+    "_NET_ACTIVE_WINDOW",
     "_NET_WM_STATE_MAXIMIZED_VERT",
     "_NET_WM_STATE_MAXIMIZED_HORZ",
     "_NET_WM_STATE_FULLSCREEN",
@@ -508,6 +510,43 @@ void moveToWorkspace(QWindow *window, quint32 workspace)
     xcb_flush(n.connection);
 }
 
+std::optional<Focus> focusOf(QWindow *window)
+{
+    const Native n = nativeOf(window);
+    if (!n.connection)
+        return std::nullopt;
+    const xcb_window_t root = rootOf(n.connection, n.window);
+    const xcb_get_input_focus_cookie_t focusCookie = xcb_get_input_focus(n.connection);
+    const xcb_get_property_cookie_t activeCookie = xcb_get_property(
+        n.connection, 0, root, atoms(n.connection)[NetActiveWindow], XCB_ATOM_WINDOW, 0, 1);
+    Reply<xcb_get_input_focus_reply_t> focus(xcb_get_input_focus_reply(n.connection, focusCookie, nullptr));
+    Reply<xcb_get_property_reply_t> active(xcb_get_property_reply(n.connection, activeCookie, nullptr));
+    if (!focus)
+        return std::nullopt;
+    Focus f;
+    f.onWindow = focus->focus == n.window;
+    const QWindowList windows = QGuiApplication::topLevelWindows();
+    for (QWindow *w : windows) {
+        if (w->handle() && xcb_window_t(w->winId()) == focus->focus)
+            f.onProgram = true;
+    }
+    f.active = root && windowValue(active.get()) == n.window;
+    return f;
+}
+
+void setInputFocus(QWindow *window)
+{
+    const Native n = nativeOf(window);
+    if (!n.connection)
+        return;
+    // The time of the focus's last change is the server's own here (the
+    // focus went back to a parent when the window that held it was
+    // unmapped), later than any event the program has seen, and the server
+    // refuses a focus given with an earlier time: the current one it is.
+    xcb_set_input_focus(n.connection, XCB_INPUT_FOCUS_PARENT, n.window, XCB_CURRENT_TIME);
+    xcb_flush(n.connection);
+}
+
 WorkspaceWatch::WorkspaceWatch(std::function<void(QWindow *)> moved) : m_moved(std::move(moved))
 {
     if (qGuiApp && qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
@@ -545,6 +584,8 @@ bool WorkspaceWatch::nativeEventFilter(const QByteArray &eventType, void *messag
 
 std::optional<quint32> workspace(QWindow *) { return std::nullopt; }
 std::optional<bool> isIconic(QWindow *) { return std::nullopt; }
+std::optional<Focus> focusOf(QWindow *) { return std::nullopt; }
+void setInputFocus(QWindow *) {}
 void moveToWorkspace(QWindow *, quint32) {}
 WorkspaceWatch::WorkspaceWatch(std::function<void(QWindow *)> moved) : m_moved(std::move(moved)) {}
 WorkspaceWatch::~WorkspaceWatch() = default;

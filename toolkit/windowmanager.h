@@ -94,6 +94,22 @@ std::optional<bool> isIconic(QWindow *window);
 // workspace.
 void moveToWorkspace(QWindow *window, quint32 workspace);
 
+// Where the keyboard is as the X server holds it, seen from a window of the
+// program: whether the input focus is on a window of the program's (or
+// nowhere it can say), and whether the window manager names this one as the
+// active window (_NET_ACTIVE_WINDOW). Nothing off X11.
+struct Focus
+{
+    bool onProgram = false; // the focus window is one of the program's
+    bool onWindow = false;  // it is this window itself
+    bool active = false;    // the window manager's active window is this one
+};
+std::optional<Focus> focusOf(QWindow *window);
+
+// Gives the window the input focus directly, for a window that the window
+// manager already names active but whose focus it left elsewhere.
+void setInputFocus(QWindow *window);
+
 // Tells of each window of the program that the window manager put on
 // another workspace, for as long as it lives.
 class WorkspaceWatch : public QAbstractNativeEventFilter

@@ -265,6 +265,17 @@ bool XSession::startWindowManager(const QString &name, QString *why)
             *why = QStringLiteral("cannot write the stand-in for fbsetbg");
             return false;
         }
+    } else if (name == u"awesome") {
+        // The configuration that comes with it (a floating first tag,
+        // title bars, focus that follows the pointer).
+    } else if (name == u"herbstluftwm") {
+        // The configuration that comes with it: dialogs and windows of a
+        // fixed size float. --locked: nothing is drawn before its end.
+        args = {QStringLiteral("--locked")};
+    } else if (name == u"twm") {
+        // Its system configuration; twm says nothing of itself in EWMH
+        // terms, so the wait below looks for the window manager's hold on
+        // the root instead.
     } else if (name != u"icewm") {
         *why = QStringLiteral("no window manager named %1 known to the tests").arg(name);
         return false;
@@ -299,6 +310,24 @@ bool XSession::startWindowManager(const QString &name, QString *why)
         *why = name + QStringLiteral(" did not start");
         return false;
     }
+    if (name == u"twm") {
+        // No EWMH: it has taken over the screen once it redirects the
+        // root's children to itself.
+        const bool redirected = pollFor(
+            [&] {
+                const ToolRun run = tool(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-events")});
+                return m_wm.state() == QProcess::Running
+                    && QString::fromUtf8(run.out).section(QLatin1String("Do not propagate"), 0, 0)
+                           .contains(QLatin1String("SubstructureRedirect"));
+            },
+            [&](bool done) { return done || m_wm.state() != QProcess::Running; });
+        if (!redirected) {
+            *why = name + QStringLiteral(" never took over the screen");
+            return false;
+        }
+        m_wmWindows += viewableWindows(true);
+        return true;
+    }
     // EWMH's check window shows that it has taken over the screen.
     const QString check = pollFor(
         [&] {
@@ -312,6 +341,19 @@ bool XSession::startWindowManager(const QString &name, QString *why)
         return false;
     }
     const Wid checkWindow = check.section(u'#', 1).trimmed().toUInt(nullptr, 16);
+    if (name == u"herbstluftwm") {
+        // Started locked: its configuration unlocks it at its end, once its
+        // rules are in.
+        const QString locked = pollFor(
+            [&] {
+                return QString::fromUtf8(tool(QStringLiteral("herbstclient"), {QStringLiteral("get"), QStringLiteral("monitors_locked")}).out).trimmed();
+            },
+            [](const QString &value) { return value == u"0"; });
+        if (locked != u"0") {
+            *why = QStringLiteral("herbstluftwm never ran its configuration to the end");
+            return false;
+        }
+    }
     m_wmWindows.append(checkWindow);
     m_wmClientBase = checkWindow & ~resourceIdMask();
     m_wmWindows += viewableWindows(true);

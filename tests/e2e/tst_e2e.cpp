@@ -292,6 +292,8 @@ private Q_SLOTS:
     void centredUnderLoad();
     void dialogOnTheMainWindowsMonitor();
     void closeRequestOnDialogIsStorno();
+    void keyboardBackAfterDialog_data();
+    void keyboardBackAfterDialog();
 
 private:
     // Starts the program in the folder; through the wrapper when one is
@@ -2590,6 +2592,56 @@ void TestEndToEnd::closeRequestOnDialogIsStorno()
     QVERIFY(m_x.type(QStringLiteral("abcdefghij").repeated(17)));
     QCOMPARE(waitForLength(window, 170), lengthText(170));
     QCOMPARE(readBytes(dataFile(QStringLiteral("sms1.txt"))), QByteArray("32766"));
+}
+
+void TestEndToEnd::keyboardBackAfterDialog_data()
+{
+    QTest::addColumn<int>("item");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QPoint>("ok"); // where OK is clicked; none: Escape
+
+    QTest::newRow("Obmedzenie, Escape") << 0 << kLimitDialogName << QPoint();
+    QTest::newRow("Obmedzenie, OK clicked") << 0 << kLimitDialogName << kLimitOk;
+    QTest::newRow("Tlačítko, Escape") << 1 << kButtonTextDialogName << QPoint();
+}
+
+// However a dialog is closed, the keys go to the main window again: the X
+// server has the input focus there, and typing goes on in the field. A click
+// leaves the pointer where the user clicked, over the place the dialog
+// left; some window managers (awesome) then hand the focus to a window of
+// their own.
+void TestEndToEnd::keyboardBackAfterDialog()
+{
+    QFETCH(int, item);
+    QFETCH(QString, name);
+    QFETCH(QPoint, ok);
+
+    QString why;
+    const Wid window = openMainWindow(&why);
+    QVERIFY2(window, qPrintable(why));
+    QVERIFY(m_x.type(QStringLiteral("ab")));
+    QCOMPARE(waitForLength(window, 2), lengthText(2));
+    const Wid dialog = openSettingsDialog(window, item, name, &why);
+    QVERIFY2(dialog, qPrintable(why));
+    const auto restPointer = qScopeGuard([this] {
+        m_x.tool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});
+    });
+    if (ok.isNull()) {
+        QVERIFY(m_x.keys({QStringLiteral("Escape")}));
+    } else {
+        const QPoint at = m_x.geometry(dialog).topLeft() + ok;
+        QVERIFY(m_x.tool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(at.x()),
+                                                     QString::number(at.y()), QStringLiteral("click"),
+                                                     QStringLiteral("1")})
+                    .ok());
+    }
+    if (!waitForDialogGone(name, window, &why)) {
+        const ToolRun active = m_x.tool(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_ACTIVE_WINDOW")});
+        QFAIL(qPrintable(why + QStringLiteral("; the focus is on 0x%1 (the main window 0x%2); ").arg(m_x.focusedWindow(), 0, 16).arg(window, 0, 16)
+                         + QString::fromUtf8(active.out).trimmed()));
+    }
+    QVERIFY(m_x.type(QStringLiteral("cd")));
+    QCOMPARE(waitForLength(window, 4), lengthText(4));
 }
 
 POCITKO_GUILESS_MAIN_WITH_ROOT_CASES(TestEndToEnd)
