@@ -4,6 +4,8 @@
 #include "toolkit/tform.h"
 #include "toolkit/windowmanager.h"
 
+#include <utility>
+
 namespace {
 
 // How long a window manager may take to answer a request to move a window
@@ -14,6 +16,10 @@ constexpr int kAnswerWaitMs = 2000;
 // meanwhile.
 constexpr int kStateWaitMs = 1000;
 constexpr int kStateRetryMs = 20;
+// How often one showing of a modal window raises it over its main window
+// again at most, against a window manager that keeps putting the main window
+// on top.
+constexpr int kMaxRaises = 20;
 
 } // namespace
 
@@ -30,6 +36,12 @@ ModalKeeper::ModalKeeper(TApplication *application)
             if (form->windowHandle() == window)
                 formMoved(form);
         }
+    });
+    m_stackingWatch = std::make_unique<windowmanager::StackingWatch>([this] {
+        if (m_modals.isEmpty())
+            return;
+        m_restacked = true;
+        settleSoon();
     });
 }
 
@@ -56,6 +68,7 @@ void ModalKeeper::setIconicState(IconicState iconic)
 void ModalKeeper::modalStarted(TForm *modal)
 {
     m_modals.append(modal);
+    m_raisesAsked = 0;
 }
 
 void ModalKeeper::modalEnded(TForm *modal)
@@ -104,6 +117,7 @@ void ModalKeeper::settle()
     m_settlePending = false;
     TForm *main = m_application->mainForm();
     TForm *modal = pairedModal(main);
+    const bool restacked = std::exchange(m_restacked, false);
     if (!main || !modal) {
         m_lastMove = nullptr;
         return;
@@ -127,6 +141,23 @@ void ModalKeeper::settle()
     const bool modalDown = modal->windowState() & Qt::WindowMinimized;
     keepOneWorkspace(main, modal, mainDown);
     keepOneState(main, modal, mainDown, modalDown);
+    if (restacked && !mainDown && !modalDown)
+        keepModalAbove(main, modal);
+}
+
+// The main window raised over its modal window, by a click, a task bar or a
+// request of its own, without being activated (or where the window manager
+// does not keep a dialog above the window it belongs to): the modal window is
+// the one that takes the input, so it goes above again, active. A disabled
+// main window over its dialog would look like a program that hangs.
+void ModalKeeper::keepModalAbove(TForm *main, TForm *modal)
+{
+    if (windowmanager::isAbove(main->windowHandle(), modal->windowHandle()) != true
+        || m_raisesAsked >= kMaxRaises)
+        return;
+    ++m_raisesAsked;
+    modal->raise();
+    TActivationKeeper::activate(modal);
 }
 
 bool ModalKeeper::stateHeard(TForm *form) const

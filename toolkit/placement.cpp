@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -27,6 +28,12 @@ constexpr int kMaxAsked = 3;
 
 // How long a window stands in a place before it counts as where it rests.
 constexpr qint64 kRestMs = 100;
+
+// How long the window manager may take to leave a large state the program
+// asked it to leave.
+constexpr int kLargeRefusedMs = 500;
+// The least time between two mappings again of one window.
+constexpr qint64 kMapAgainGapMs = 2000;
 
 QPoint topLeftOf(const QMargins &frame)
 {
@@ -105,6 +112,7 @@ void FormPlacement::beforeShow(QScreen *screen)
     m_placeBeforeLarge = QRect();
     m_restPlace = m_latestPlace = QRect();
     m_settling = managed;
+    m_framedSeen = false;
     m_watching = managed;
     if (m_watching)
         windowmanager::watchPlace(window, m_window, [this] { placeReported(); });
@@ -182,10 +190,25 @@ void FormPlacement::placeReported()
             continue;
         which = i;
     }
+    const bool firstFramed = !m_framedSeen;
+    m_framedSeen = true;
     if (which < 0) {
-        // Moved by its user, or by anyone but the program: it stays there.
-        // (Or a place the window manager passes through while it frames the
-        // window: KWin shows it at the screen's corner for a moment.)
+        // Put where the window manager chose itself as it mapped the window,
+        // before anyone could move it (awesome places every window it maps
+        // so that it overlaps none, at each showing): asked again to go
+        // where it belongs.
+        if (firstFramed && place->framed && m_asked.size() < kMaxAsked) {
+            m_frame = frame;
+            g_frames[isDialog() ? 1 : 0] = frame;
+            if (m_centring)
+                m_wanted = centred(frame).topLeft();
+            m_asked.append(Asked{m_wanted, frame});
+            ask(QRect(m_wanted, m_window->size()));
+        }
+        // Else moved by its user, or by anyone but the program: it stays
+        // there. (Or a place the window manager passes through while it
+        // frames the window: KWin shows it at the screen's corner for a
+        // moment.)
         return;
     }
     if (which < int(m_asked.size()) - 1)
@@ -258,6 +281,23 @@ void FormPlacement::largeStateEntered()
     m_restoresAsked = 0;
     m_keptSince.invalidate();
     m_settling = false; // the place is the one it had
+    // Still large once the window manager has had time for the program's
+    // request to leave the state: it will not leave it.
+    const int entry = ++m_largeEntries;
+    QTimer::singleShot(kLargeRefusedMs, m_window, [this, entry] {
+        if (entry != m_largeEntries || !m_watching || !m_placeBeforeLarge.isValid() || !m_window->isVisible())
+            return;
+        QWindow *window = m_window->windowHandle();
+        const std::optional<windowmanager::Place> place = windowmanager::placeOf(window);
+        if (!place || !place->viewable || !place->large
+            || (m_mappedAgain.isValid() && m_mappedAgain.elapsed() < kMapAgainGapMs))
+            return;
+        m_mappedAgain.start();
+        const bool active = m_window->isActiveWindow();
+        windowmanager::mapAgainWithoutLargeState(window);
+        if (active)
+            window->requestActivate();
+    });
 }
 
 void FormPlacement::restorePlaceAfterLarge(const QRect &now, bool large)

@@ -72,6 +72,14 @@ void unwatchPlace(QWindow *window);
 // believes the window's geometry to be.
 void configure(QWindow *window, const QRect &rect);
 
+// Withdraws the shown window and maps it again with the maximised and full
+// screen states taken out of its _NET_WM_STATE: the last way to undo them
+// under a window manager that does not take a request to leave them (awesome
+// 4.3 turns down every request to unmaximise a window maximised both ways).
+// The window manager manages it as a new window then, and places it as it
+// places one.
+void mapAgainWithoutLargeState(QWindow *window);
+
 // Keeps the window out of task bars and pagers (_NET_WM_STATE_SKIP_TASKBAR,
 // _NET_WM_STATE_SKIP_PAGER), before it is mapped.
 void skipTaskbar(QWindow *window);
@@ -105,6 +113,28 @@ struct Focus
     bool active = false;    // the window manager's active window is this one
 };
 std::optional<Focus> focusOf(QWindow *window);
+
+// Whether the window manager stacks `upper` above `lower`, as its list of
+// the windows it manages in their stacking order tells
+// (_NET_CLIENT_LIST_STACKING); nothing where it keeps no such list or lists
+// either window not.
+std::optional<bool> isAbove(QWindow *upper, QWindow *lower);
+
+// Calls back whenever the window manager restacks the windows it manages
+// (its stacking list changes), for as long as it lives.
+class StackingWatch : public QAbstractNativeEventFilter
+{
+public:
+    explicit StackingWatch(std::function<void()> restacked);
+    ~StackingWatch() override;
+    StackingWatch(const StackingWatch &) = delete;
+    StackingWatch &operator=(const StackingWatch &) = delete;
+
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
+
+private:
+    std::function<void()> m_restacked;
+};
 
 // Gives the window the input focus directly, for a window that the window
 // manager already names active but whose focus it left elsewhere.

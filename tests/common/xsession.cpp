@@ -741,14 +741,20 @@ bool XSession::moveWindow(Wid window, const QPoint &by) const
         const QMargins frame = frameExtents(window);
         if (frame.top() <= 4)
             return false;
-        // The middle of the caption, which bears the title there.
-        const QPoint grip(g.x() + g.width() / 2, g.y() - frame.top() / 2);
+        // The middle of the caption, which bears the title there. awesome
+        // drags a dialog by its caption not at all (a main window it does):
+        // there the window is dragged by its middle with the super key held,
+        // awesome's own way to move any window.
+        const bool bySuper = m_wmName == u"awesome";
+        const QPoint grip = bySuper ? g.center() : QPoint(g.x() + g.width() / 2, g.y() - frame.top() / 2);
         // In steps, each given time: some window managers drop a motion that
         // comes before they have handled the last one.
         // fluxbox begins the drag at the first motion: a pixel's nudge and
         // back begins it where the button went down.
-        args = {QStringLiteral("mousemove"), QString::number(grip.x()), QString::number(grip.y()),
-                QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("sleep"), QStringLiteral("0.2"),
+        args = {QStringLiteral("mousemove"), QString::number(grip.x()), QString::number(grip.y())};
+        if (bySuper)
+            args << QStringLiteral("keydown") << QStringLiteral("super");
+        args += {QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("sleep"), QStringLiteral("0.2"),
                 QStringLiteral("mousemove"), QString::number(grip.x() + 1), QString::number(grip.y()),
                 QStringLiteral("sleep"), QStringLiteral("0.1"), QStringLiteral("mousemove"), QString::number(grip.x()),
                 QString::number(grip.y()), QStringLiteral("sleep"), QStringLiteral("0.1")};
@@ -757,8 +763,10 @@ bool XSession::moveWindow(Wid window, const QPoint &by) const
             args << QStringLiteral("mousemove") << QString::number(grip.x() + by.x() * i / steps)
                  << QString::number(grip.y() + by.y() * i / steps) << QStringLiteral("sleep") << QStringLiteral("0.1");
         }
-        args << QStringLiteral("sleep") << QStringLiteral("0.2") << QStringLiteral("mouseup") << QStringLiteral("1")
-             << QStringLiteral("mousemove") << QStringLiteral("0") << QStringLiteral("0");
+        args << QStringLiteral("sleep") << QStringLiteral("0.2") << QStringLiteral("mouseup") << QStringLiteral("1");
+        if (bySuper)
+            args << QStringLiteral("keyup") << QStringLiteral("super");
+        args << QStringLiteral("mousemove") << QStringLiteral("0") << QStringLiteral("0");
     } else {
         args = {QStringLiteral("windowmove"), QString::number(window), QString::number(g.x() + by.x()),
                 QString::number(g.y() + by.y())};
