@@ -4,6 +4,8 @@
 #include "toolkit/tform.h"
 #include "toolkit/windowmanager.h"
 
+#include <QWindow>
+
 #include <utility>
 
 namespace {
@@ -20,6 +22,8 @@ constexpr int kStateRetryMs = 20;
 // again at most, against a window manager that keeps putting the main window
 // on top.
 constexpr int kMaxRaises = 20;
+// How often one showing of a modal window has its states put back at most.
+constexpr int kMaxStatesKept = 10;
 
 } // namespace
 
@@ -42,6 +46,17 @@ ModalKeeper::ModalKeeper(TApplication *application)
             return;
         m_restacked = true;
         settleSoon();
+    });
+    // A window manager that writes a modal window's states anew with only
+    // those it knows (herbstluftwm) has them back: the modal window keeps
+    // telling task bars and pagers what it is. A few times a showing at
+    // most, against one that drops them again each time.
+    m_stateWatch = std::make_unique<windowmanager::StateWatch>([this](QWindow *window) {
+        if (m_modals.isEmpty() || m_statesKept >= kMaxStatesKept)
+            return;
+        TForm *modal = m_modals.last();
+        if (modal && modal->windowHandle() == window && windowmanager::keepModalStates(window))
+            ++m_statesKept;
     });
 }
 
@@ -69,6 +84,9 @@ void ModalKeeper::modalStarted(TForm *modal)
 {
     m_modals.append(modal);
     m_raisesAsked = 0;
+    m_statesKept = 0;
+    if (QWindow *window = modal->windowHandle())
+        windowmanager::keepModalStates(window);
 }
 
 void ModalKeeper::modalEnded(TForm *modal)

@@ -15,6 +15,7 @@ class TForm;
 
 namespace windowmanager {
 class StackingWatch;
+class StateWatch;
 class WorkspaceWatch;
 }
 
@@ -84,6 +85,8 @@ private:
     std::optional<QDeadlineTimer> m_stateHeardBy;
     std::unique_ptr<windowmanager::WorkspaceWatch> m_watch;
     std::unique_ptr<windowmanager::StackingWatch> m_stackingWatch;
+    std::unique_ptr<windowmanager::StateWatch> m_stateWatch;
+    int m_statesKept = 0;     // the modal states put back, this showing
     bool m_restacked = false; // the window manager restacked windows since the last settle
     int m_raisesAsked = 0;    // the modal window raised over a main window on top, this showing
     QList<QPointer<TForm>> m_modals; // innermost last

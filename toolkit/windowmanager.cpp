@@ -41,6 +41,7 @@ enum Atom {
     NetWmDesktop,
     NetActiveWindow,
     NetClientListStacking,
+    NetWmStateModal,
     NetWmStateMaximizedVert,
     NetWmStateMaximizedHorz,
     NetWmStateFullscreen,
@@ -61,6 +62,7 @@ const char *const kAtomNames[AtomCount] = {
     "_NET_WM_DESKTOP",
     "_NET_ACTIVE_WINDOW",
     "_NET_CLIENT_LIST_STACKING",
+    "_NET_WM_STATE_MODAL",
     "_NET_WM_STATE_MAXIMIZED_VERT",
     "_NET_WM_STATE_MAXIMIZED_HORZ",
     "_NET_WM_STATE_FULLSCREEN",
@@ -624,6 +626,70 @@ bool StackingWatch::nativeEventFilter(const QByteArray &eventType, void *message
     return false; // Qt still sees it
 }
 
+StateWatch::StateWatch(std::function<void(QWindow *)> changed) : m_changed(std::move(changed))
+{
+    if (qGuiApp && qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
+        qGuiApp->installNativeEventFilter(this);
+}
+
+StateWatch::~StateWatch()
+{
+    if (qGuiApp)
+        qGuiApp->removeNativeEventFilter(this);
+}
+
+bool StateWatch::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
+{
+    if (eventType != "xcb_generic_event_t")
+        return false;
+    const auto *event = static_cast<const xcb_generic_event_t *>(message);
+    if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+        return false;
+    const auto *notify = reinterpret_cast<const xcb_property_notify_event_t *>(event);
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection() || notify->atom != atoms(x11->connection())[NetWmState])
+        return false;
+    const QWindowList windows = QGuiApplication::topLevelWindows();
+    for (QWindow *w : windows) {
+        if (w->handle() && xcb_window_t(w->winId()) == notify->window) {
+            // After Qt has read the property itself.
+            QMetaObject::invokeMethod(qGuiApp, [changed = m_changed, w = QPointer<QWindow>(w)] {
+                if (w)
+                    changed(w);
+            }, Qt::QueuedConnection);
+        }
+    }
+    return false; // Qt still sees it
+}
+
+bool keepModalStates(QWindow *window)
+{
+    const Native n = nativeOf(window);
+    if (!n.connection)
+        return false;
+    xcb_connection_t *c = n.connection;
+    const xcb_atom_t *a = atoms(c);
+    Reply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, n.window), nullptr));
+    if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
+        return false;
+    Reply<xcb_get_property_reply_t> reply = getProperty(c, n.window, a[NetWmState], XCB_ATOM_ATOM, 1024);
+    std::vector<uint32_t> states = values32(reply.get());
+    bool changed = false;
+    for (xcb_atom_t wanted : {a[NetWmStateModal], a[NetWmStateSkipTaskbar], a[NetWmStateSkipPager]}) {
+        if (std::find(states.begin(), states.end(), wanted) == states.end()) {
+            states.push_back(wanted);
+            changed = true;
+        }
+    }
+    if (!changed)
+        return false;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, n.window, a[NetWmState], XCB_ATOM_ATOM, 32,
+                        uint32_t(states.size()), states.data());
+    xcb_flush(c);
+    return true;
+}
+
 void setInputFocus(QWindow *window)
 {
     const Native n = nativeOf(window);
@@ -679,6 +745,10 @@ std::optional<bool> isAbove(QWindow *, QWindow *) { return std::nullopt; }
 StackingWatch::StackingWatch(std::function<void()> restacked) : m_restacked(std::move(restacked)) {}
 StackingWatch::~StackingWatch() = default;
 bool StackingWatch::nativeEventFilter(const QByteArray &, void *, qintptr *) { return false; }
+StateWatch::StateWatch(std::function<void(QWindow *)> changed) : m_changed(std::move(changed)) {}
+StateWatch::~StateWatch() = default;
+bool StateWatch::nativeEventFilter(const QByteArray &, void *, qintptr *) { return false; }
+bool keepModalStates(QWindow *) { return false; }
 void setInputFocus(QWindow *) {}
 void moveToWorkspace(QWindow *, quint32) {}
 WorkspaceWatch::WorkspaceWatch(std::function<void(QWindow *)> moved) : m_moved(std::move(moved)) {}

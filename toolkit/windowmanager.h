@@ -136,6 +136,28 @@ private:
     std::function<void()> m_restacked;
 };
 
+// Calls back whenever the window manager or anyone else rewrites the
+// _NET_WM_STATE of a window of the program, for as long as it lives.
+class StateWatch : public QAbstractNativeEventFilter
+{
+public:
+    explicit StateWatch(std::function<void(QWindow *)> changed);
+    ~StateWatch() override;
+    StateWatch(const StateWatch &) = delete;
+    StateWatch &operator=(const StateWatch &) = delete;
+
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
+
+private:
+    std::function<void(QWindow *)> m_changed;
+};
+
+// Puts the states of a window shown modally over the main window back into
+// its _NET_WM_STATE where the window manager dropped them (herbstluftwm
+// writes the property anew with only the states it knows): modal, and out of
+// task bars and pagers. Whether it had to.
+bool keepModalStates(QWindow *window);
+
 // Gives the window the input focus directly, for a window that the window
 // manager already names active but whose focus it left elsewhere.
 void setInputFocus(QWindow *window);

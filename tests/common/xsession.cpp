@@ -777,8 +777,13 @@ bool XSession::moveWindow(Wid window, const QPoint &by) const
 
 bool XSession::waitForWindowManager(Wid window) const
 {
-    // A state that every window manager here keeps: above the others, or
-    // (i3, which keeps no such state) on every workspace.
+    // herbstluftwm keeps none of the states below, but answers its own
+    // client, whose commands come through the X server: it answers once it
+    // has handled what came before.
+    if (m_wmName == u"herbstluftwm")
+        return tool(QStringLiteral("herbstclient"), {QStringLiteral("true")}).ok();
+    // A state that every other window manager here keeps: above the others,
+    // or (i3, which keeps no such state) on every workspace.
     const bool offersAbove = QString::fromUtf8(tool(QStringLiteral("xprop"), {QStringLiteral("-root"),
                                                                               QStringLiteral("_NET_SUPPORTED")}).out)
                                  .contains(QLatin1String("_NET_WM_STATE_ABOVE"));
