@@ -168,14 +168,21 @@ void ModalKeeper::settle()
 // does not keep a dialog above the window it belongs to): the modal window is
 // the one that takes the input, so it goes above again, active. A disabled
 // main window over its dialog would look like a program that hangs.
+// The same where the window manager made the main window itself the active
+// one and gave it the input focus: Qt passes the activation on to the modal
+// window by a request that a window manager preventing focus stealing turns
+// down (herbstluftwm), and the keys would go to a disabled window.
 void ModalKeeper::keepModalAbove(TForm *main, TForm *modal)
 {
-    if (windowmanager::isAbove(main->windowHandle(), modal->windowHandle()) != true
-        || m_raisesAsked >= kMaxRaises)
+    if (m_raisesAsked >= kMaxRaises)
+        return;
+    const bool below = windowmanager::isAbove(main->windowHandle(), modal->windowHandle()) == true;
+    const std::optional<windowmanager::Focus> focus = windowmanager::focusOf(main->windowHandle());
+    if (!below && !(focus && focus->active && focus->onWindow))
         return;
     ++m_raisesAsked;
     modal->raise();
-    TActivationKeeper::activate(modal);
+    TActivationKeeper::activateAndKeepFocus(modal);
 }
 
 bool ModalKeeper::stateHeard(TForm *form) const
@@ -274,5 +281,5 @@ void ModalKeeper::keepOneState(TForm *main, TForm *modal, bool mainDown, bool mo
     if (modalDown)
         modal->showNormal();
     modal->raise();
-    TActivationKeeper::activate(modal);
+    TActivationKeeper::activateAndKeepFocus(modal);
 }

@@ -87,7 +87,7 @@ private:
     std::unique_ptr<windowmanager::StackingWatch> m_stackingWatch;
     std::unique_ptr<windowmanager::StateWatch> m_stateWatch;
     int m_statesKept = 0;     // the modal states put back, this showing
-    bool m_restacked = false; // the window manager restacked windows since the last settle
+    bool m_restacked = false; // restacked or activated windows since the last settle
     int m_raisesAsked = 0;    // the modal window raised over a main window on top, this showing
     QList<QPointer<TForm>> m_modals; // innermost last
     QPointer<TForm> m_lastChange;    // which window of the pair changed state last

@@ -282,7 +282,10 @@ constexpr int kFocusMendsAtMost = 3;
 class FocusReturn : public QObject
 {
 public:
-    explicit FocusReturn(QWidget *window) : QObject(window), m_window(window), m_until(kFocusWatchMs)
+    // fromProgram: the focus is taken also from another window of the
+    // program's (one that the modal window blocks).
+    FocusReturn(QWidget *window, bool fromProgram)
+        : QObject(window), m_window(window), m_fromProgram(fromProgram), m_until(kFocusWatchMs)
     {
         m_since.start();
         m_timer.setInterval(kFocusLookMs);
@@ -304,9 +307,9 @@ private:
             m_timer.stop();
             return;
         }
-        if (focus->onProgram)
+        if (focus->onWindow || (focus->onProgram && !m_fromProgram))
             return;
-        if (focus->active) {
+        if (focus->active || focus->onProgram) {
             ++m_mends;
             windowmanager::setInputFocus(handle);
         } else if (!m_askedAgain && m_since.elapsed() >= kFocusAskAgainMs) {
@@ -317,6 +320,7 @@ private:
     }
 
     QWidget *m_window;
+    bool m_fromProgram;
     QDeadlineTimer m_until;
     QElapsedTimer m_since;
     QTimer m_timer;
@@ -344,8 +348,15 @@ TActivationKeeper::~TActivationKeeper()
         if (m_focus)
             m_focus->setFocus(Qt::ActiveWindowFocusReason);
         if (m_window->isWindow() && windowmanager::isRunning(m_window->windowHandle()))
-            new FocusReturn(m_window);
+            new FocusReturn(m_window, false);
     }
+}
+
+void TActivationKeeper::activateAndKeepFocus(QWidget *window)
+{
+    activate(window);
+    if (window->isWindow() && windowmanager::isRunning(window->windowHandle()))
+        new FocusReturn(window, true);
 }
 
 void TActivationKeeper::activate(QWidget *window)

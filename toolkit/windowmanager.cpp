@@ -621,7 +621,9 @@ bool StackingWatch::nativeEventFilter(const QByteArray &eventType, void *message
         return false;
     const auto *notify = reinterpret_cast<const xcb_property_notify_event_t *>(event);
     auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (x11 && x11->connection() && notify->atom == atoms(x11->connection())[NetClientListStacking])
+    if (x11 && x11->connection()
+        && (notify->atom == atoms(x11->connection())[NetClientListStacking]
+            || notify->atom == atoms(x11->connection())[NetActiveWindow]))
         m_restacked();
     return false; // Qt still sees it
 }

@@ -121,7 +121,8 @@ std::optional<Focus> focusOf(QWindow *window);
 std::optional<bool> isAbove(QWindow *upper, QWindow *lower);
 
 // Calls back whenever the window manager restacks the windows it manages
-// (its stacking list changes), for as long as it lives.
+// (its stacking list changes) or makes another window the active one, for as
+// long as it lives.
 class StackingWatch : public QAbstractNativeEventFilter
 {
 public:
