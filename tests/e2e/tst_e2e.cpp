@@ -2309,6 +2309,9 @@ void TestEndToEnd::modalWindowFollowsWorkspace()
         // row left.
         QVERIFY(m_x.tool(QStringLiteral("i3-msg"), {QStringLiteral("workspace 1")}).ok());
     }
+    if (qEnvironmentVariable("POCITKO_E2E_WM") == u"herbstluftwm")
+        QSKIP("herbstluftwm turns down every request to move a window to another workspace (_NET_WM_DESKTOP): "
+              "the program cannot take the other window along");
 
     QString why;
     const Wid window = openMainWindow(&why);
@@ -2431,6 +2434,9 @@ void TestEndToEnd::resizeUndone()
         if (const QString missing = windowManagerMissing(); !missing.isEmpty())
             QSKIP(qPrintable(missing));
     }
+    if (tool == u"xdotool" && qEnvironmentVariable("POCITKO_E2E_WM") == u"herbstluftwm")
+        QSKIP("herbstluftwm answers a resize of a window of a fixed size by moving it to where the asked size would "
+              "be centred, which no program can tell from a move by its user");
 
     QString why;
     const Wid window = openMainWindow(&why);
