@@ -2435,8 +2435,8 @@ void TestEndToEnd::resizeUndone()
             QSKIP(qPrintable(missing));
     }
     if (tool == u"xdotool" && qEnvironmentVariable("POCITKO_E2E_WM") == u"herbstluftwm")
-        QSKIP("herbstluftwm answers a resize of a window of a fixed size by moving it to where the asked size would "
-              "be centred, which no program can tell from a move by its user");
+        QSKIP("herbstluftwm answers xdotool's resize of a window of a fixed size by sizing its frame as asked around "
+              "the window, moved to the middle of it, and tells the window of a move alone");
 
     QString why;
     const Wid window = openMainWindow(&why);
