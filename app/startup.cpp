@@ -15,10 +15,12 @@ void startUp()
     // of the error box) speaks Slovak too, where Qt's translations are.
     Application->installQtTranslation(QStringLiteral("qtbase_sk"));
     // Keeps a copied message on the clipboard after the program has ended.
-    // It is built beside the program, and installed off the PATH in a folder
-    // of its own (POCITKO_KEEPER_DIR, relative to the program's folder).
-    Application->setClipboardKeeper({QStringLiteral("pocitko-clipboard"),
-                                     QStringLiteral(POCITKO_KEEPER_DIR "/pocitko-clipboard")});
+    // The keeper is built beside the program, and installed off the PATH in
+    // a folder of its own (POCITKO_KEEPER_DIR, relative to the program's
+    // folder); a clipboard manager answers on a property of the program's.
+    Application->setClipboardHandOver({{QStringLiteral("pocitko-clipboard"),
+                                        QStringLiteral(POCITKO_KEEPER_DIR "/pocitko-clipboard")},
+                                       QByteArrayLiteral("_POCITKO_SAVE_TARGETS")});
     Application->setTitle(QStringLiteral("Počítko"));
     // The main window first: it ensures the data files that the limit and
     // button-text dialogs read in their constructors.

@@ -10,6 +10,7 @@
 #include "toolkit/timeformat.h"
 
 #include <QKeySequence>
+#include <QCloseEvent>
 #include <QEvent>
 
 TForm1 *Form1 = nullptr;
@@ -81,7 +82,8 @@ void TForm1::Edit1Change(TObject *Sender)
     Form1->setCaption(QStringLiteral("Počítko 7.1w (SMS): ") + QString::number(Edit1->text().size()));
 }
 
-// "&Koniec" (and Escape): ends the program; nothing is written.
+// "&Koniec" (and Escape): ends the program; nothing is written but the
+// messages whose save failed (closeEvent).
 void TForm1::Button1Click(TObject *Sender)
 {
     Q_UNUSED(Sender);
@@ -182,11 +184,12 @@ void TForm1::Button6Click(TObject *Sender)
     Q_UNUSED(Sender);
     if (Form2->ShowModal() != mrYes)
         return;
-    // Empties the file whatever another copy put in it meanwhile: that is
-    // what the user asked for.
-    const MessageFileLock lock;
+    // The list goes first, whatever becomes of the write. The file is
+    // emptied whatever another copy put in it meanwhile: that is what the
+    // user asked for.
     ListBox1->Items->clear();
     m_unsaved = 0;
+    const MessageFileLock lock;
     SaveMessages(*ListBox1->Items);
     Button3->setEnabled(false);
     Button7->setEnabled(false);
@@ -251,6 +254,29 @@ void TForm1::setClock(std::function<QTime()> now, const TimeFormat &format)
 {
     m_clockNow = std::move(now);
     m_clockFormat = format;
+}
+
+// The program ends with the main window, however it is closed ("Koniec",
+// Escape, the window's close box, the session's end). A message whose save
+// failed is in the list but not in the file: it is saved once more, as a
+// save does, and where that fails too the error box says so before the
+// program ends. With every message in the file, nothing is written.
+void TForm1::closeEvent(QCloseEvent *event)
+{
+    saveWhatTheFileLacks();
+    TForm::closeEvent(event);
+}
+
+void TForm1::saveWhatTheFileLacks()
+{
+    if (m_unsaved == 0)
+        return;
+    TApplication::guard([this] {
+        const MessageFileLock lock;
+        takeInOtherCopysMessages();
+        SaveMessages(*ListBox1->Items);
+        m_unsaved = 0;
+    });
 }
 
 void TForm1::changeEvent(QEvent *event)

@@ -43,9 +43,11 @@ public:
 
 protected:
     void changeEvent(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void takeInOtherCopysMessages();
+    void saveWhatTheFileLacks();
 
     // Messages at the end of the list whose save failed: the next save that
     // succeeds takes them along, also after the list was loaded again.

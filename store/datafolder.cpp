@@ -1,5 +1,8 @@
 #include "store/datafolder.h"
 
+#include "store/regularfile.h"
+#include "store/syscalls.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -52,19 +55,21 @@ void makeFolder()
 
 int openFolder(FolderLinks links, bool *readable)
 {
+    // Every link on the way to the folder passes the owner rule
+    // (store/regularfile.h), where only the user's own are followed.
+    FileDescriptor held;
+    Reached at{AT_FDCWD, QByteArray(kFolder)};
+    int follow = 0;
     if (links == FolderLinks::OwnOnly) {
-        struct stat st;
-        if (::fstatat(AT_FDCWD, kFolder, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)
-            && st.st_uid != ::geteuid()) {
-            errno = EACCES;
+        if (!reachOwn(AT_FDCWD, QByteArray(kFolder), held, at))
             return -1;
-        }
+        follow = O_NOFOLLOW; // what was reached is no link
     }
-    int fd = ::openat(AT_FDCWD, kFolder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int fd = sys::openat(at.folder, at.name.constData(), O_RDONLY | O_DIRECTORY | follow | O_CLOEXEC);
     if (readable)
         *readable = fd >= 0;
     if (fd < 0 && errno == EACCES)
-        fd = ::openat(AT_FDCWD, kFolder, O_PATH | O_DIRECTORY | O_CLOEXEC);
+        fd = sys::openat(at.folder, at.name.constData(), O_PATH | O_DIRECTORY | follow | O_CLOEXEC);
     return fd;
 }
 

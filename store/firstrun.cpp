@@ -53,6 +53,7 @@ void createMessageFile()
 {
     makeFolder();
     try {
+        const MessageFileLock lock;
         struct stat written;
         saveFile(DataFile::Messages, QByteArrayView(), SaveMode::CreateOnly, &written);
         rememberMessageFile(&written);
@@ -88,6 +89,9 @@ void syncSoon(DataFile file)
 void writeDefault(DataFile file, const QByteArray &bytes)
 {
     try {
+        // Under the lock, as every write: where the file system can name
+        // a new file only by a plain rename, the lock keeps the name free.
+        const MessageFileLock lock(kMessageFileLockWaitMs, file);
         if (exists(file)) {
             saveFile(file, bytes);
         } else {

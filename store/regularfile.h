@@ -6,6 +6,8 @@
 
 #include <sys/types.h>
 
+struct stat;
+
 // The data files are plain files in a folder that others may share. These
 // are the rules for reaching one:
 //
@@ -13,14 +15,33 @@
 //   folder in its place counts as a file that cannot be opened, and opening
 //   never blocks (a FIFO without a writer would hang the program).
 // - A symbolic link is followed only when it belongs to the user running
-//   the program, both for the file and for the folder "Data" it lies in:
-//   a link that somebody else put there must not point a save at the user's
-//   own files.
+//   the program (or to root, whose links are the system's own, such as a
+//   /home that leads elsewhere), and so is every link it leads to, on the
+//   way to the file and to the folder "Data" it lies in: a link that
+//   somebody else put anywhere on the way must not point a save at the
+//   user's own files.
 namespace datafiles {
 
-// False when the entry name in the open folder is a symbolic link of
-// another user's.
-bool linkIsOwn(int folder, const QByteArray &name);
+class FileDescriptor;
+
+// True when a link of this status may be followed.
+bool linkMayBeFollowed(const struct stat &link);
+
+// Where a path leads, each link on the way followed by the rule above:
+// the folder it ends in and the entry name there, which is no link
+// (nothing may be there yet). "." when the path ends in a folder.
+struct Reached
+{
+    int folder = -1; // the folder started from, or held's
+    QByteArray name;
+};
+
+// Follows path from the open folder start (AT_FDCWD for the working
+// directory). held receives the descriptor of a folder on the way, where
+// the path ends in another folder than start. False, with errno set, where
+// a link that the rule refuses stands on the way (EACCES), a part cannot be
+// looked at or opened, or there are too many links (ELOOP).
+bool reachOwn(int start, const QByteArray &path, FileDescriptor &held, Reached &reached);
 
 // Opens the regular data file for reading; -1 when it cannot be opened, is
 // not a regular file, or is reached through a link of another user's.

@@ -2,12 +2,18 @@
 
 #include "store/fileerrors.h"
 #include "store/regularfile.h"
+#include "store/syscalls.h"
+#include "store/twocopies.h"
 
 #include <QRandomGenerator>
 
+#include <QList>
+
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,37 +36,67 @@ QString reason(const char *call)
 }
 
 // Follows the links at name in folder to what they lead to; false where a
-// link of another user's stands in the way or a link cannot be read.
+// link that the owner rule refuses stands on the way, or the way cannot be
+// followed.
 bool resolve(int folder, const QByteArray &name, Target &target)
 {
-    if (!linkIsOwn(folder, name))
+    Reached at;
+    if (!reachOwn(folder, name, target.ownDir, at) || at.name == "." || at.name == "..")
         return false;
-    target.dir = folder;
-    target.name = name;
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat st;
-        if (::fstatat(target.dir, target.name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(st.st_mode))
-            return true; // the file itself, or nothing there yet
-        QByteArray to(qsizetype(st.st_size > 0 ? st.st_size : 4095) + 1, Qt::Uninitialized);
-        const ssize_t n = ::readlinkat(target.dir, target.name.constData(), to.data(), size_t(to.size()));
-        if (n < 0 || n >= to.size())
+    target.dir = at.folder;
+    target.name = at.name;
+    return true;
+}
+
+// The names a save gives its new file before it has the target's: the
+// target's own name, a dot and six hexadecimal digits.
+bool isTemporaryName(const char *entry, const QByteArray &target)
+{
+    const size_t length = std::strlen(entry);
+    if (length != size_t(target.size()) + 7 || std::memcmp(entry, target.constData(), size_t(target.size())) != 0
+        || entry[target.size()] != '.')
+        return false;
+    for (size_t i = size_t(target.size()) + 1; i < length; ++i) {
+        if (!std::isxdigit(static_cast<unsigned char>(entry[i])) || std::isupper(static_cast<unsigned char>(entry[i])))
             return false;
-        to.truncate(qsizetype(n));
-        const qsizetype slash = to.lastIndexOf('/');
-        if (slash < 0) {
-            target.name = to;
-            continue;
-        }
-        const QByteArray folderPart = slash == 0 ? QByteArray("/") : to.left(slash);
-        const int next = ::openat(target.dir, folderPart.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (next < 0)
-            return false;
-        target.ownDir.reset(next);
-        target.dir = next;
-        target.name = to.mid(slash + 1);
     }
-    errno = ELOOP;
-    return false;
+    return true;
+}
+
+// Removes what saves of the target cut short left behind: regular files of
+// the user's under a temporary name of the target's. Only a save that holds
+// the lock does it, since every other save of the file then waits for that
+// lock and none can be in the midst of its own. A folder that cannot be
+// read keeps them.
+void removeLeftovers(const Target &target)
+{
+    const int fd = sys::openat(target.dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    DIR *folder = ::fdopendir(fd);
+    if (!folder) {
+        ::close(fd);
+        return;
+    }
+    QList<QByteArray> found;
+    while (const struct dirent *entry = ::readdir(folder)) {
+        if (isTemporaryName(entry->d_name, target.name))
+            found.append(QByteArray(entry->d_name));
+    }
+    for (const QByteArray &name : std::as_const(found)) {
+        struct stat st;
+        if (sys::fstatat(::dirfd(folder), name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)
+            && st.st_uid == ::geteuid())
+            ::unlinkat(::dirfd(folder), name.constData(), 0);
+    }
+    ::closedir(folder);
+}
+
+// A file system that has neither renames that replace nothing nor hard
+// links (FAT and exFAT through FUSE, some network file systems).
+bool unsupported(int error)
+{
+    return error == EINVAL || error == ENOSYS || error == EPERM || error == EOPNOTSUPP;
 }
 
 // The file that takes the bytes until it gets the target's name. It goes
@@ -74,12 +110,12 @@ public:
         // named later (through /proc): a save cut short leaves nothing
         // behind.
         if (::faccessat(AT_FDCWD, "/proc/self/fd", X_OK, 0) == 0)
-            m_fd.reset(::openat(target.dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+            m_fd.reset(sys::openat(target.dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
         if (m_fd.isOpen())
             return;
         for (int tries = 0; tries < 100 && !m_fd.isOpen(); ++tries) {
             const QByteArray name = temporaryName();
-            m_fd.reset(::openat(target.dir, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+            m_fd.reset(sys::openat(target.dir, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
             if (m_fd.isOpen())
                 m_name = name;
             else if (errno != EEXIST)
@@ -115,7 +151,7 @@ public:
     // Puts the closed file in the target's place, whatever is there.
     bool replace()
     {
-        if (::renameat(m_target.dir, m_name.constData(), m_target.dir, m_target.name.constData()) != 0)
+        if (sys::renameat(m_target.dir, m_name.constData(), m_target.dir, m_target.name.constData()) != 0)
             return false;
         m_name.clear();
         return true;
@@ -141,16 +177,40 @@ public:
             return Naming::NotClosed;
         // A rename that replaces nothing, or, where the file system lacks
         // that, a hard link.
-        if (::renameat2(m_target.dir, m_name.constData(), m_target.dir, m_target.name.constData(), RENAME_NOREPLACE) == 0) {
+        if (sys::renameat2(m_target.dir, m_name.constData(), m_target.dir, m_target.name.constData(), RENAME_NOREPLACE) == 0) {
             m_name.clear();
             return Naming::Named;
         }
-        if (errno != EEXIST && ::linkat(m_target.dir, m_name.constData(), m_target.dir, m_target.name.constData(), 0) == 0)
+        const int renameError = errno;
+        if (renameError == EEXIST)
+            return Naming::NameTaken;
+        if (sys::linkat(m_target.dir, m_name.constData(), m_target.dir, m_target.name.constData(), 0) == 0)
             return Naming::Named;
-        return Naming::NameTaken;
+        if (!unsupported(renameError) || !unsupported(errno) || !dataLockHeld())
+            return Naming::NameTaken;
+        // Neither: the file is put on the disk first and then renamed,
+        // while the lock keeps every other copy's writes away and the name
+        // is still free. Only a program that takes no lock could come in
+        // between.
+        if (!syncNamed())
+            return Naming::NotClosed;
+        struct stat st;
+        if (sys::fstatat(m_target.dir, m_target.name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT)
+            return Naming::NameTaken;
+        if (sys::renameat(m_target.dir, m_name.constData(), m_target.dir, m_target.name.constData()) != 0)
+            return Naming::NameTaken;
+        m_name.clear();
+        return Naming::Named;
     }
 
 private:
+    // Syncs the closed file by its own name.
+    bool syncNamed()
+    {
+        const FileDescriptor fd(sys::openat(m_target.dir, m_name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        return fd.isOpen() && (::fsync(fd.get()) == 0 || errno == EINVAL);
+    }
+
     QByteArray temporaryName() const
     {
         char suffix[8];
@@ -162,7 +222,7 @@ private:
     {
         char self[32];
         std::snprintf(self, sizeof self, "/proc/self/fd/%d", m_fd.get());
-        return ::linkat(AT_FDCWD, self, m_target.dir, name.constData(), AT_SYMLINK_FOLLOW) == 0;
+        return sys::linkat(AT_FDCWD, self, m_target.dir, name.constData(), AT_SYMLINK_FOLLOW) == 0;
     }
 
     const Target &m_target;
@@ -207,7 +267,11 @@ void saveFile(int folder, const QByteArray &name, const QString &shownPath, QByt
     if (folder < 0 || !resolve(folder, name, target))
         throw EFCreateError(shownPath);
     struct stat old;
-    const bool replacing = ::fstatat(target.dir, target.name.constData(), &old, 0) == 0;
+    const bool replacing = sys::fstatat(target.dir, target.name.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!replacing && errno != ENOENT)
+        throw EFCreateError(shownPath); // whether something is there is not known
+    if (dataLockHeld())
+        removeLeftovers(target);
     if (replacing && (mode == SaveMode::CreateOnly || !S_ISREG(old.st_mode)))
         throw EFCreateError(shownPath);
     // A file without any write bit is read-only for everyone, root included,
@@ -235,7 +299,7 @@ void saveFile(int folder, const QByteArray &name, const QString &shownPath, QByt
         throw EWriteError(reason("write"));
     if (mode == SaveMode::Replace && ::fsync(file.fd()) != 0 && errno != EINVAL)
         throw EWriteError(reason("fsync"));
-    if (written && ::fstat(file.fd(), written) != 0)
+    if (written && sys::fstat(file.fd(), written) != 0)
         std::memset(written, 0, sizeof *written);
     if (mode == SaveMode::CreateOnly) {
         switch (file.nameIfAbsent()) {

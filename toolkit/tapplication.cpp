@@ -180,8 +180,8 @@ void TApplication::Run()
     if (mainForm()) {
         showMainForm();
         exec();
-        if (!m_clipboardKeeper.isEmpty())
-            handOverClipboard(m_clipboardKeeper);
+        if (!m_clipboardHandOver.keeperPaths.isEmpty())
+            handOverClipboard(m_clipboardHandOver);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/exceptions.h"
+#include "toolkit/clipboardhandover.h"
 
 #include <QApplication>
 #include <QList>
@@ -29,10 +30,11 @@ public:
     // field's context menu, the OK of the error box), where it is there.
     void installQtTranslation(const QString &name);
 
-    // The helper that keeps the clipboard's text once the program has
-    // ended: where to look for it, relative to the program's executable, the
-    // first found is started (toolkit/clipboardhandover.h); none when empty.
-    void setClipboardKeeper(const QStringList &paths) { m_clipboardKeeper = paths; }
+    // How the clipboard's text is handed over when the program ends
+    // (toolkit/clipboardhandover.h): where to look for the helper that keeps
+    // it, relative to the program's executable, and the property a clipboard
+    // manager answers on. No hand-over without a helper.
+    void setClipboardHandOver(const ClipboardHandOver &handOver) { m_clipboardHandOver = handOver; }
 
     // The light colours the windows were designed against: a light grey
     // face, white fields and lists, black text. The windows keep them under
@@ -91,7 +93,7 @@ private:
     void formActivated(TForm *form);
 
     QString m_title;
-    QStringList m_clipboardKeeper;
+    ClipboardHandOver m_clipboardHandOver;
     QStringList m_qtTranslations;
     QList<TForm *> m_forms;
     TForm *m_focusedForm = nullptr; // cleared when the window goes

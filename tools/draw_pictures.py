@@ -6,6 +6,10 @@
 pocitko.xpm   the window icon: a glossy yellow question mark on a transparent ground
 ball.xpm      the clickable ball: four coloured quarters, 16-colour palette
 question.xpm  the about-program picture: the same question mark on opaque white
+icons/pocitko-16.xpm, -22, -24
+              the window icon drawn again at the small sizes of icon themes
+              (the larger ones are the 24 and 32 pixel drawings enlarged in
+              whole blocks when the program is built)
 
 The drawings are computed, not painted by hand, so running the script again
 gives the same files byte for byte.
@@ -52,7 +56,7 @@ def neighbours4(x, y):
 
 
 def inside(mask, x, y):
-    return 0 <= x < SIZE and 0 <= y < SIZE and mask[y][x]
+    return 0 <= y < len(mask) and 0 <= x < len(mask[y]) and mask[y][x]
 
 
 def outward_normal(mask, x, y):
@@ -71,7 +75,15 @@ def outward_normal(mask, x, y):
 
 # --- the question mark ----------------------------------------------------
 
-def question_mark_path():
+# The drawing at the small sizes: the 32 pixel drawing's lines made smaller
+# by a scale around the middle column and moved down by a shift, and the
+# stroke's and the dot's half widths in pixels, chosen so that each keeps a
+# yellow inside and a black outline all round (the top row included).
+# size: (scale, shift, stroke, dot)
+SMALL = {16: (0.45, 0.9, 1.3, 1.3), 22: (0.64, 0.9, 1.9, 1.9), 24: (0.7, 0.8, 2.2, 2.2)}
+
+
+def question_mark_path(size=SIZE):
     """Centre line of the hook: an arc from the left over the top to the right,
     then turning back down into a short upright stem in the middle."""
     cx, cy, radius = 16.0, 10.0, 6.5
@@ -81,27 +93,31 @@ def question_mark_path():
         angle = math.radians(170 - step * (210 / 28))
         path.append((cx + radius * math.cos(angle), cy - radius * math.sin(angle)))
     path += [(18.2, 15.8), (16.6, 17.2), (16.0, 18.5), (16.0, 19.5)]
-    return path
+    if size == SIZE:
+        return path
+    scale, shift = SMALL[size][:2]
+    return [((x - SIZE / 2) * scale + size / 2, y * scale + shift) for x, y in path]
 
 
-def question_mark_mask():
-    path = question_mark_path()
-    hook = [[distance_to_path(pixel_centre(x, y), path) <= 3.0 for x in range(SIZE)]
-            for y in range(SIZE)]
-    dot_centre = (16.0, 28.5)
-    dot = [[math.hypot(*(a - b for a, b in zip(pixel_centre(x, y), dot_centre))) <= 2.9
-            for x in range(SIZE)] for y in range(SIZE)]
-    return [[hook[y][x] or dot[y][x] for x in range(SIZE)] for y in range(SIZE)]
+def question_mark_mask(size=SIZE):
+    path = question_mark_path(size)
+    stroke, dot_radius = SMALL[size][2:] if size != SIZE else (3.0, 2.9)
+    hook = [[distance_to_path(pixel_centre(x, y), path) <= stroke for x in range(size)]
+            for y in range(size)]
+    dot_centre = (16.0, 28.5) if size == SIZE else (size / 2, 28.5 * SMALL[size][0] + SMALL[size][1])
+    dot = [[math.hypot(*(a - b for a, b in zip(pixel_centre(x, y), dot_centre))) <= dot_radius
+            for x in range(size)] for y in range(size)]
+    return [[hook[y][x] or dot[y][x] for x in range(size)] for y in range(size)]
 
 
-def draw_question_mark(background, shade_dark, shade_grey):
+def draw_question_mark(background, shade_dark, shade_grey, size=SIZE):
     """Returns rows of colour names: yellow fill, black outline, white highlights on the
     upper left inside edge, two shades on the lower right inside edge."""
-    mask = question_mark_mask()
+    mask = question_mark_mask(size)
     rows = []
-    for y in range(SIZE):
+    for y in range(size):
         row = []
-        for x in range(SIZE):
+        for x in range(size):
             if not mask[y][x]:
                 touching = any(inside(mask, qx, qy) for qx, qy in neighbours8(x, y))
                 row.append("black" if touching else background)
@@ -205,7 +221,7 @@ def xpm(name, rows):
     lines = ["/* XPM */",
              f"static const char *const {name}[] = {{",
              "/* columns rows colours chars-per-pixel */",
-             f'"{SIZE} {SIZE} {len(order)} 1 ",']
+             f'"{len(rows[0])} {len(rows)} {len(order)} 1 ",']
     lines += [f'"{KEYS[c]} c {COLOURS[c]}",' for c in order]
     lines.append("/* pixels */")
     body = ['"' + "".join(KEYS[c] for c in row) + '"' for row in rows]
@@ -222,9 +238,12 @@ def main():
         "ball": draw_ball(),
         "question": draw_question_mark("white", "light olive", "silver"),
     }
+    for size in sorted(SMALL):
+        pictures[f"icons/pocitko-{size}"] = draw_question_mark("None", "dark yellow", "greyish olive", size)
+    os.makedirs(os.path.join(out, "icons"), exist_ok=True)
     for name, rows in pictures.items():
         with open(os.path.join(out, name + ".xpm"), "w", encoding="ascii", newline="\n") as f:
-            f.write(xpm(name + "_xpm", rows))
+            f.write(xpm(name.replace("icons/", "").replace("-", "_") + "_xpm", rows))
 
 
 if __name__ == "__main__":

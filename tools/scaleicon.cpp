@@ -1,6 +1,6 @@
 // scaleicon: writes a picture enlarged by a whole factor as PNG, each of its
 // pixels a sharp square block (nearest neighbour, no smoothing), its
-// transparency kept. Builds the program's large icons from its 32 x 32 XPM.
+// transparency kept. Builds the program's PNG icons from its XPM drawings.
 //
 //   pocitko-scaleicon INPUT FACTOR OUTPUT.png
 

@@ -24,18 +24,20 @@ POCITKO_TEST_PACKAGES=(
   awesome twm herbstluftwm
   # A copy of the program stalled in its save, for the two-copies test.
   strace
+  # FAT through FUSE, as a desktop mounts a USB stick, for the store's tests.
+  fusefat dosfstools fuse3
 )
 # The desktop tests: Qt's GTK platform theme, a private D-Bus session with
-# its accessibility bus, GLib's launcher of desktop entries, and AppStream's
-# validator.
+# its accessibility bus, GLib's launcher of desktop entries, AppStream's
+# validator, and dex, another launcher of desktop entries.
 POCITKO_TEST_PACKAGES+=(
-  qt6-gtk-platformtheme dbus-daemon at-spi2-core libglib2.0-bin appstream
+  qt6-gtk-platformtheme dbus-daemon at-spi2-core libglib2.0-bin appstream dex
 )
 # The Debian package's check (tools/package-check.sh): the packaging tools,
-# lintian, hardening-check (in devscripts), file, and man to format the
-# manual pages.
+# lintian, hardening-check and dch (in devscripts), file, man and lexgrog
+# (man-db) for the manual pages, and autopkgtest to run debian/tests.
 POCITKO_TEST_PACKAGES+=(
-  debhelper dpkg-dev fakeroot lintian devscripts file man-db
+  debhelper dpkg-dev fakeroot lintian devscripts file man-db autopkgtest
 )
 
 pocitko_missing_packages() {

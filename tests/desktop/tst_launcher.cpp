@@ -1,8 +1,10 @@
-// The desktop entry (resources/pocitko.desktop) as a desktop starts it: the
-// test launches the entry with GLib's launcher (gio launch, which parses
-// the entry's Exec line as GNOME does), under its own Xvfb, with the built
-// program first on PATH, and looks where the program made its Data. Started
-// from a shell the program keeps using ./Data of the folder it runs in.
+// The desktop entry (resources/pocitko.desktop.in, made for the build tree)
+// as a desktop starts it: the test launches the entry with GLib's launcher
+// (gio launch, which parses the entry's Exec line as GNOME does) and with
+// dex (a launcher of its own, stricter about the Exec line), under its own
+// Xvfb, and looks where the program made its Data. The entry names the
+// launcher, which starts the build tree's program. Started from a shell the
+// program keeps using ./Data of the folder it runs in.
 
 #include "../common/files.h"
 #include "../common/xsession.h"
@@ -48,9 +50,10 @@ private Q_SLOTS:
     void folderThatCannotBeMade();
 
 private:
-    // Launches the entry in the environment, from the folder; gives whether
-    // gio launched it.
-    bool launch(const QProcessEnvironment &env, const QString &from);
+    // Launches the entry in the environment, from the folder, with gio or
+    // dex; gives whether the launcher launched it.
+    bool launch(const QProcessEnvironment &env, const QString &from,
+                const QString &launcher = QStringLiteral("gio"));
     // Waits for the program's main window and ends the program by its pid.
     bool waitAndEnd(const QProcessEnvironment &env);
     QProcessEnvironment environment() const;
@@ -64,6 +67,7 @@ void TestLauncher::initTestCase()
     QVERIFY2(QFileInfo(QStringLiteral(POCITKO_BINARY)).isExecutable(), POCITKO_BINARY " is not built");
     QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("gio")).isEmpty(),
              "gio, GLib's launcher, is missing (package libglib2.0-bin)");
+    QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("dex")).isEmpty(), "dex is missing (package dex)");
     QString why;
     QVERIFY2(m_x.start(&why), qPrintable(why));
 }
@@ -84,21 +88,21 @@ void TestLauncher::cleanup()
     m_root.reset();
 }
 
-// A home, a folder to start from and the built program first on PATH; no
-// XDG_DATA_HOME unless the test sets one.
+// A home and a folder to start from; no XDG_DATA_HOME unless the test sets
+// one. The program is not on PATH: the entry names its launcher by its path.
 QProcessEnvironment TestLauncher::environment() const
 {
     QProcessEnvironment env = m_x.environment();
     env.insert(QStringLiteral("HOME"), m_root->filePath(QStringLiteral("home")));
-    env.insert(QStringLiteral("PATH"), QFileInfo(QStringLiteral(POCITKO_BINARY)).absolutePath() + u':'
-                                           + env.value(QStringLiteral("PATH")));
     return env;
 }
 
-bool TestLauncher::launch(const QProcessEnvironment &env, const QString &from)
+bool TestLauncher::launch(const QProcessEnvironment &env, const QString &from, const QString &launcher)
 {
-    const ToolRun run = m_x.tool(QStringLiteral("gio"), {QStringLiteral("launch"), QStringLiteral(DESKTOP_ENTRY)},
-                                 env, from);
+    QStringList args{QStringLiteral(DESKTOP_ENTRY)};
+    if (launcher == QLatin1String("gio"))
+        args.prepend(QStringLiteral("launch"));
+    const ToolRun run = m_x.tool(launcher, args, env, from);
     return run.ok();
 }
 
@@ -118,21 +122,27 @@ bool TestLauncher::waitAndEnd(const QProcessEnvironment &env)
 
 void TestLauncher::fromTheMenu_data()
 {
+    QTest::addColumn<QString>("launcher");
     QTest::addColumn<bool>("setDataHome");
     QTest::addColumn<QString>("dataHome"); // under the test's folder, unless relative
     QTest::addColumn<QString>("expected"); // the data folder, under the test's folder
 
-    QTest::newRow("XDG_DATA_HOME, missing") << true << "xdg/data" << "xdg/data/pocitko/Data";
-    QTest::newRow("XDG_DATA_HOME unset") << false << "" << "home/.local/share/pocitko/Data";
-    QTest::newRow("XDG_DATA_HOME empty") << true << "" << "home/.local/share/pocitko/Data";
-    // A relative path is no valid XDG_DATA_HOME: it is ignored.
-    QTest::newRow("XDG_DATA_HOME relative") << true << "relative/data" << "home/.local/share/pocitko/Data";
-    QTest::newRow("XDG_DATA_HOME of shell characters")
-        << true << "it's a \"data\" $HOME; `x` & * ~" << "it's a \"data\" $HOME; `x` & * ~/pocitko/Data";
+    for (const char *launcher : {"gio", "dex"}) {
+        const QString l = QString::fromLatin1(launcher);
+        const auto row = [&](const char *name) -> QTestData & { return QTest::addRow("%s: %s", launcher, name) << l; };
+        row("XDG_DATA_HOME, missing") << true << "xdg/data" << "xdg/data/pocitko/Data";
+        row("XDG_DATA_HOME unset") << false << "" << "home/.local/share/pocitko/Data";
+        row("XDG_DATA_HOME empty") << true << "" << "home/.local/share/pocitko/Data";
+        // A relative path is no valid XDG_DATA_HOME: it is ignored.
+        row("XDG_DATA_HOME relative") << true << "relative/data" << "home/.local/share/pocitko/Data";
+        row("XDG_DATA_HOME of shell characters")
+            << true << "it's a \"data\" $HOME; `x` & * ~" << "it's a \"data\" $HOME; `x` & * ~/pocitko/Data";
+    }
 }
 
 void TestLauncher::fromTheMenu()
 {
+    QFETCH(QString, launcher);
     QFETCH(bool, setDataHome);
     QFETCH(QString, dataHome);
     QFETCH(QString, expected);
@@ -147,7 +157,7 @@ void TestLauncher::fromTheMenu()
         env.insert(QStringLiteral("XDG_DATA_HOME"), absolute ? m_root->filePath(dataHome) : dataHome);
     }
 
-    QVERIFY2(launch(env, from), "gio did not launch the entry");
+    QVERIFY2(launch(env, from, launcher), qPrintable(launcher + QStringLiteral(" did not launch the entry")));
     const QString data = m_root->filePath(expected);
     QVERIFY2(QTest::qWaitFor([&] { return holdsDefaults(data); }, kWaitMs),
              qPrintable(QStringLiteral("no Data with the first run's files in ") + data));

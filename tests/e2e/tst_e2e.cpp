@@ -17,6 +17,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -258,6 +259,12 @@ private Q_SLOTS:
     void clipboardOutlivesProgram();
     void keeperAfterAManagerThatDoesNotTakeTheText_data();
     void keeperAfterAManagerThatDoesNotTakeTheText();
+    void clipboardReadAtOnceAfterTheEnd();
+    void copyDuringTheHandOverStays();
+    void keeperRefusedAfterALaterCopy();
+    void keeperEndsOnAClaimAtItsOwnTime();
+    void keeperServesALargeTextInParts();
+    void managerThatTakesTheTextIsAskedOnce();
     void noKeeperWithoutClipboard_data();
     void noKeeperWithoutClipboard();
     void twoCopiesSaveInTurn();
@@ -333,11 +340,16 @@ private:
     int waitForKeepers(int count) const;
     void endKeepers();
     void saveFailsAndGoesOn(Wid window);
+    void endTellsOfTheUnsavedMessage(QProcess *program);
     void checkFirstRunFiles();
     Wid openSettingsDialog(Wid mainWindow, int item, const QString &name, QString *why) const;
-    // Starts the selection owner that hangs or refuses (tests/common/
-    // selectionowner.cpp) on the selection; it once it owns it, or null.
-    QProcess *startSelectionOwner(const QString &selection, const QString &how);
+    // Starts the selection owner that hangs, refuses, accepts or takes
+    // (tests/common/selectionowner.cpp) on the selection, with more of its
+    // arguments; it once it owns it, or null.
+    QProcess *startSelectionOwner(const QString &selection, const QString &how, const QStringList &more = {});
+    // The X server's time now, as the selection owner reads it; 0 where it
+    // could not.
+    quint32 serverTime() const;
 
     QString folder() const { return m_folder->path(); }
     QString dataFile(const QString &name) const { return m_folder->filePath(QStringLiteral("Data/") + name); }
@@ -609,6 +621,23 @@ void TestEndToEnd::endKeepers()
 // moment says so, Return closes it, and the program goes on. The command
 // stopped at the failed write, so the field was neither selected nor
 // copied: the next letter adds to the text.
+// The end of the program after saveFailsAndGoesOn: the message the file
+// lacks is saved once more, which fails the same way, and the error box says
+// so before the program ends (titled, as every box, with the length of the
+// field's "xy"); it ends once the box is answered.
+void TestEndToEnd::endTellsOfTheUnsavedMessage(QProcess *program)
+{
+    QVERIFY(m_x.keys({QStringLiteral("Escape")}));
+    const WidList boxes = m_x.waitForWindows(QStringLiteral("^2$"), 1);
+    QVERIFY2(boxes.size() == 1, qPrintable(QStringLiteral("error boxes seen at the end: ") + toString(boxes)
+                                           + QStringLiteral("; windows now: ") + toString(m_x.viewableWindows())));
+    QCOMPARE(program->state(), QProcess::Running);
+    QVERIFY2(m_x.waitForFocus(boxes.first()), "the error box at the end never got the input focus");
+    QVERIFY(m_x.keys({QStringLiteral("Return")}));
+    QString why;
+    QVERIFY2(endedWithZero(program, &why), qPrintable(why));
+}
+
 void TestEndToEnd::saveFailsAndGoesOn(Wid window)
 {
     QVERIFY(m_x.type(QStringLiteral("x")));
@@ -1205,6 +1234,8 @@ void TestEndToEnd::keeperAfterAManagerThatDoesNotTakeTheText_data()
 
     QTest::newRow("never answers") << "silent" << QStringList{QStringLiteral("Escape")};
     QTest::newRow("refuses") << "refuse" << QStringList{QStringLiteral("Escape")};
+    // A yes with no owner of the clipboard after it.
+    QTest::newRow("says yes, keeps nothing") << "accept" << QStringList{QStringLiteral("Escape")};
     // The selected text is the X selection, which Qt too offers a manager.
     QTest::newRow("never answers, text selected")
         << "silent" << QStringList{QStringLiteral("shift+Left"), QStringLiteral("Escape")};
@@ -1229,12 +1260,188 @@ void TestEndToEnd::keeperAfterAManagerThatDoesNotTakeTheText()
     QProcess *program = m_x.programs().constLast();
     QVERIFY(m_x.keys(exitKeys));
     QVERIFY2(endedWithZero(program, &why), qPrintable(why));
+    // The keeper owned the clipboard before the program ended.
+    QCOMPARE(m_x.clipboardText(), kAhoj);
     QByteArray asked;
     (void)QTest::qWaitFor([&] { return (asked += fake->readAll()).contains('\n'); }, kWaitMs);
     QCOMPARE(waitForKeepers(1), 1);
     QCOMPARE(m_x.waitForClipboard(kAhoj), kAhoj);
     // One request to the manager, so one wait at most.
     QCOMPARE(asked + fake->readAll(), QByteArray("SAVE_TARGETS\n"));
+}
+
+// The program ends only once the keeper owns the clipboard: a paste at once
+// after the end finds the text, every time.
+void TestEndToEnd::clipboardReadAtOnceAfterTheEnd()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty())
+        QSKIP("missing xclip: install the package xclip");
+    QVERIFY2(QFileInfo(QStringLiteral(POCITKO_KEEPER)).isExecutable(), POCITKO_KEEPER " is not built");
+
+    for (int run = 1; run <= 5; ++run) {
+        m_x.endPrograms();
+        endKeepers();
+        m_folder = std::make_unique<QTemporaryDir>();
+        QVERIFY2(m_folder->isValid(), "no temporary folder");
+        QString why;
+        const Wid window = saveAhoj(&why);
+        QVERIFY2(window, qPrintable(QStringLiteral("run %1: ").arg(run) + why));
+        QProcess *program = m_x.programs().constLast();
+        QVERIFY(m_x.keys({QStringLiteral("Escape")}));
+        QVERIFY2(endedWithZero(program, &why), qPrintable(QStringLiteral("run %1: ").arg(run) + why));
+        const QString pasted = m_x.clipboardText();
+        QVERIFY2(pasted == kAhoj, qPrintable(QStringLiteral("run %1: the clipboard holds %2").arg(run).arg(pasted)));
+        QCOMPARE(m_x.processesOf(QStringLiteral(POCITKO_KEEPER)).size(), 1);
+    }
+}
+
+// A text that another program copies while the program hands its own over
+// (here while it waits for a manager that never answers) stays: no keeper
+// takes the clipboard back with the program's older text.
+void TestEndToEnd::copyDuringTheHandOverStays()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty())
+        QSKIP("missing xclip: install the package xclip");
+    QVERIFY2(QFileInfo(QStringLiteral(POCITKO_SELECTION_OWNER)).isExecutable(), POCITKO_SELECTION_OWNER " is not built");
+    QProcess *fake = startSelectionOwner(QStringLiteral("CLIPBOARD_MANAGER"), QStringLiteral("silent"));
+    QVERIFY2(fake, "the clipboard manager did not start");
+
+    QString why;
+    const Wid window = saveAhoj(&why);
+    QVERIFY2(window, qPrintable(why));
+    QProcess *program = m_x.programs().constLast();
+    QVERIFY(m_x.keys({QStringLiteral("Escape")}));
+    QByteArray asked;
+    QVERIFY2(QTest::qWaitFor([&] { return (asked += fake->readAll()).contains('\n'); }, kWaitMs),
+             "the program never asked the clipboard manager");
+    QCOMPARE(program->state(), QProcess::Running);
+    QProcess *other = m_x.startClient(QStringLiteral("xclip"),
+                                      {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-i"),
+                                       QStringLiteral("-quiet")},
+                                      "other");
+    QVERIFY2(other, "xclip did not start");
+    QCOMPARE(m_x.waitForClipboard(QStringLiteral("other")), QStringLiteral("other"));
+    QVERIFY2(endedWithZero(program, &why), qPrintable(why));
+    QTest::qWait(1000);
+    QCOMPARE(m_x.clipboardText(), QStringLiteral("other"));
+    QCOMPARE(m_x.processesOf(QStringLiteral(POCITKO_KEEPER)), QList<pid_t>());
+    QCOMPARE(other->state(), QProcess::Running);
+}
+
+// The keeper claims the clipboard with the time it is given, the time the
+// program took it with: where anyone copied since, the X server refuses the
+// claim, and the keeper ends with the copy left in place.
+void TestEndToEnd::keeperRefusedAfterALaterCopy()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty())
+        QSKIP("missing xclip: install the package xclip");
+    QVERIFY2(QFileInfo(QStringLiteral(POCITKO_KEEPER)).isExecutable(), POCITKO_KEEPER " is not built");
+    QVERIFY2(QFileInfo(QStringLiteral(POCITKO_SELECTION_OWNER)).isExecutable(), POCITKO_SELECTION_OWNER " is not built");
+    // A time the copy comes after: the X server's clock has moved on from it.
+    const quint32 before = serverTime();
+    QVERIFY2(before != 0, "the X server told no time");
+    QVERIFY2(pollFor([&] { return serverTime(); }, [&](quint32 now) { return now > before; }) > before,
+             "the X server's time stands still");
+    QProcess *other = m_x.startClient(QStringLiteral("xclip"),
+                                      {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-i"),
+                                       QStringLiteral("-quiet")},
+                                      "other");
+    QVERIFY2(other, "xclip did not start");
+    QCOMPARE(m_x.waitForClipboard(QStringLiteral("other")), QStringLiteral("other"));
+
+    QProcess *keeper = m_x.startClient(QStringLiteral(POCITKO_KEEPER), {}, QByteArray::number(before) + '\n' + kAhoj.toUtf8());
+    QVERIFY2(keeper, "the keeper did not start");
+    QString why;
+    QVERIFY2(endedWithZero(keeper, &why), qPrintable(why));
+    QTest::qWait(1000);
+    QCOMPARE(m_x.clipboardText(), QStringLiteral("other"));
+    QCOMPARE(other->state(), QProcess::Running);
+}
+
+// Another program that claims the clipboard with exactly the keeper's time
+// (which Qt would take for a loss from before its own claim) ends the keeper
+// all the same: the X server names another owner.
+void TestEndToEnd::keeperEndsOnAClaimAtItsOwnTime()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty())
+        QSKIP("missing xclip: install the package xclip");
+    QVERIFY2(QFileInfo(QStringLiteral(POCITKO_KEEPER)).isExecutable(), POCITKO_KEEPER " is not built");
+    QVERIFY2(QFileInfo(QStringLiteral(POCITKO_SELECTION_OWNER)).isExecutable(), POCITKO_SELECTION_OWNER " is not built");
+
+    QString why;
+    const Wid window = saveAhoj(&why);
+    QVERIFY2(window, qPrintable(why));
+    QVERIFY(m_x.keys({QStringLiteral("Escape")}));
+    QVERIFY2(endedWithZero(m_x.programs().constLast(), &why), qPrintable(why));
+    QCOMPARE(waitForKeepers(1), 1);
+    QCOMPARE(m_x.waitForClipboard(kAhoj), kAhoj);
+
+    QProcess *claim = startSelectionOwner(QStringLiteral("CLIPBOARD"), QStringLiteral("silent"),
+                                          {QStringLiteral("owners-time")});
+    QVERIFY2(claim, "the claim at the keeper's time did not start or was refused");
+    QVERIFY2(waitForKeepers(0) == 0, "the keeper still runs after a claim at its own time");
+    QCOMPARE(claim->state(), QProcess::Running);
+}
+
+// A text larger than one X request can carry (16 MiB with BIG-REQUESTS) is
+// served in parts (INCR), whole.
+void TestEndToEnd::keeperServesALargeTextInParts()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty())
+        QSKIP("missing xclip: install the package xclip");
+    QVERIFY2(QFileInfo(QStringLiteral(POCITKO_KEEPER)).isExecutable(), POCITKO_KEEPER " is not built");
+    QVERIFY2(QFileInfo(QStringLiteral(POCITKO_SELECTION_OWNER)).isExecutable(), POCITKO_SELECTION_OWNER " is not built");
+    // A fresh X server, whose clipboard no one took yet: its time now is a
+    // time to claim it with.
+    QString why;
+    QVERIFY2(startSession(QSize(kScreenWidth, kScreenHeight), &why), qPrintable(why));
+    const quint32 now = serverTime();
+    QVERIFY2(now != 0, "the X server told no time");
+    const QByteArray text = QByteArray("Ahoj \xc4\x8d\n").repeated(2'500'000);
+    QProcess *keeper = m_x.startClient(QStringLiteral(POCITKO_KEEPER), {}, QByteArray::number(now) + '\n' + text);
+    QVERIFY2(keeper, "the keeper did not start");
+    const ToolRun run = pollFor(
+        [&] {
+            return m_x.tool(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"),
+                                                      QStringLiteral("clipboard"), QStringLiteral("-t"),
+                                                      QStringLiteral("UTF8_STRING")});
+        },
+        [](const ToolRun &r) { return r.ok(); });
+    QVERIFY2(run.ok(), "xclip read no text");
+    QCOMPARE(run.out.size(), text.size());
+    QVERIFY(run.out == text);
+    QCOMPARE(keeper->state(), QProcess::Running);
+}
+
+// A clipboard manager that takes the text is asked once, owns the clipboard
+// when the program has ended, and the whole end keeps within the 5 s that
+// Qt waits for a manager.
+void TestEndToEnd::managerThatTakesTheTextIsAskedOnce()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty())
+        QSKIP("missing xclip: install the package xclip");
+    QVERIFY2(QFileInfo(QStringLiteral(POCITKO_SELECTION_OWNER)).isExecutable(), POCITKO_SELECTION_OWNER " is not built");
+    QProcess *manager = startSelectionOwner(QStringLiteral("CLIPBOARD_MANAGER"), QStringLiteral("take"));
+    QVERIFY2(manager, "the clipboard manager did not start");
+
+    QString why;
+    const Wid window = saveAhoj(&why);
+    QVERIFY2(window, qPrintable(why));
+    QProcess *program = m_x.programs().constLast();
+    QElapsedTimer sinceEscape;
+    QVERIFY(m_x.keys({QStringLiteral("Escape")}));
+    sinceEscape.start();
+    QVERIFY2(program->waitForFinished(5000), "the program still runs 5 s after Escape");
+    const qint64 tookMs = sinceEscape.elapsed();
+    QVERIFY2(tookMs < 5000, qPrintable(QStringLiteral("the end took %1 ms").arg(tookMs)));
+    QVERIFY2(endedWithZero(program, &why), qPrintable(why));
+    // The manager serves the text, at once, and no keeper runs.
+    QCOMPARE(m_x.clipboardText(), kAhoj);
+    QCOMPARE(m_x.processesOf(QStringLiteral(POCITKO_KEEPER)), QList<pid_t>());
+    // Asked once: a second request would have come before the program ended.
+    QByteArray asked;
+    (void)QTest::qWaitFor([&] { return (asked += manager->readAll()).contains('\n'); }, kWaitMs);
+    QCOMPARE(asked + manager->readAll(), QByteArray("SAVE_TARGETS\n"));
 }
 
 void TestEndToEnd::noKeeperWithoutClipboard_data()
@@ -1517,8 +1724,9 @@ void TestEndToEnd::dataIsPlainFile()
     saveFailsAndGoesOn(window);
     if (QTest::currentTestFailed())
         return;
-    QVERIFY(m_x.keys({QStringLiteral("Escape")}));
-    QVERIFY2(endedWithZero(program, &why), qPrintable(why));
+    endTellsOfTheUnsavedMessage(program);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(snapshot(folder()), before);
     QCOMPARE(readBytes(folder() + QStringLiteral("/Data")), bytes);
 }
@@ -1539,8 +1747,9 @@ void TestEndToEnd::messageFileBecomesFolder()
     saveFailsAndGoesOn(window);
     if (QTest::currentTestFailed())
         return;
-    QVERIFY(m_x.keys({QStringLiteral("Escape")}));
-    QVERIFY2(endedWithZero(program, &why), qPrintable(why));
+    endTellsOfTheUnsavedMessage(program);
+    if (QTest::currentTestFailed())
+        return;
 
     QVERIFY(QFileInfo(messages).isDir());
     QCOMPARE(entriesOf(messages), QStringList());
@@ -1611,9 +1820,9 @@ void TestEndToEnd::folderNotWritableAsRoot()
     saveFailsAndGoesOn(window);
     if (QTest::currentTestFailed())
         return;
-    QVERIFY(m_x.keys({QStringLiteral("Escape")}));
-    QString why;
-    QVERIFY2(endedWithZero(program, &why), qPrintable(why));
+    endTellsOfTheUnsavedMessage(program);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(snapshot(folder()), before);
 }
 
@@ -1835,9 +2044,17 @@ void TestEndToEnd::pasteAfterASave()
     QCOMPARE(lengthShown(window), lengthText(5));
 }
 
-QProcess *TestEndToEnd::startSelectionOwner(const QString &selection, const QString &how)
+quint32 TestEndToEnd::serverTime() const
 {
-    QProcess *owner = m_x.startClient(QStringLiteral(POCITKO_SELECTION_OWNER), {selection, how}, {});
+    const ToolRun run = m_x.tool(QStringLiteral(POCITKO_SELECTION_OWNER), {QStringLiteral("now")});
+    bool ok = false;
+    const quint32 time = run.ok() ? run.out.trimmed().toUInt(&ok) : 0;
+    return ok ? time : 0;
+}
+
+QProcess *TestEndToEnd::startSelectionOwner(const QString &selection, const QString &how, const QStringList &more)
+{
+    QProcess *owner = m_x.startClient(QStringLiteral(POCITKO_SELECTION_OWNER), QStringList{selection, how} + more, {});
     if (!owner)
         return nullptr;
     if (!QTest::qWaitFor([&] { return owner->canReadLine(); }, kWaitMs) || owner->readLine() != "owner\n")

@@ -2,6 +2,7 @@
 #include "../common/files.h"
 #include "../common/lockholder.h"
 #include "../common/modal.h"
+#include "store/syscalls.h"
 
 #include <QClipboard>
 #include <QDirIterator>
@@ -105,6 +106,35 @@ bool saveAsAnotherCopy(const char *bytes)
     const bool written = fd >= 0 && ::write(fd, bytes, size_t(size)) == size;
     return fd >= 0 && ::close(fd) == 0 && written && ::rename("Data/sms.txt.other", "Data/sms.txt") == 0;
 }
+
+struct stat statOf(const char *path)
+{
+    struct stat st = {};
+    if (::stat(path, &st) != 0)
+        st.st_ino = 0;
+    return st;
+}
+
+// Fails the nth call of one kind that the store makes, with error, for as
+// long as it lives; counts the calls of that kind meanwhile.
+class StoreFault
+{
+public:
+    StoreFault(datafiles::sys::Call call, int nth, int error)
+    {
+        datafiles::sys::setFaultForTests([this, call, nth, error](datafiles::sys::Call made) {
+            return made == call && ++m_calls == nth ? error : 0;
+        });
+    }
+    ~StoreFault() { datafiles::sys::setFaultForTests({}); }
+    StoreFault(const StoreFault &) = delete;
+    StoreFault &operator=(const StoreFault &) = delete;
+
+    int calls() const { return m_calls; }
+
+private:
+    int m_calls = 0;
+};
 
 // A program that rewrites the file where it stands, as an editor may.
 [[nodiscard]] bool writtenInPlace(const QByteArray &bytes)
@@ -623,18 +653,173 @@ private Q_SLOTS:
         QCOMPARE(readBytes("Data/sms.txt"), QByteArray("a\r\nb\r\nnew\r\n"));
     }
 
+    // A save that cannot learn whether the other copy saved (the folder or
+    // the file cannot be opened or looked at, the lock cannot be had) must
+    // not write the list it could not check: each open, look, lock and
+    // rename of the command fails in turn, and every time the file keeps
+    // what the other copy saved, with the new message in it only where the
+    // command went through.
+    void faultAtEachStepKeepsTheOtherCopysMessages_data()
+    {
+        QTest::addColumn<int>("call");
+        QTest::addColumn<int>("error");
+        QTest::addColumn<bool>("goesOn"); // the save has another way, and takes it
+        QTest::newRow("an open") << int(datafiles::sys::Call::Open) << EMFILE << false;
+        QTest::newRow("a look at a file") << int(datafiles::sys::Call::Stat) << EIO << false;
+        QTest::newRow("the lock") << int(datafiles::sys::Call::Lock) << EIO << false;
+        QTest::newRow("a rename") << int(datafiles::sys::Call::Rename) << EIO << false;
+        QTest::newRow("a link") << int(datafiles::sys::Call::Link) << EIO << false;
+        // A new file without a name failed: one with a name takes the bytes.
+        QTest::newRow("an unnamed open") << int(datafiles::sys::Call::OpenUnnamed) << EMFILE << true;
+    }
+    void faultAtEachStepKeepsTheOtherCopysMessages()
+    {
+        QFETCH(int, call);
+        QFETCH(int, error);
+        QFETCH(bool, goesOn);
+        QVERIFY(start(QByteArray("a\r\n")));
+        QByteArray theirs("a\r\n");
+        int failed = 0;
+        int faulted = 0;
+        for (int nth = 1;; ++nth) {
+            QVERIFY2(nth < 100, "the command never ends without the fault");
+            theirs += "theirs " + QByteArray::number(nth) + "\r\n";
+            QVERIFY(otherCopySaves(theirs));
+            const QString mine = QStringLiteral("mine %1").arg(nth);
+            Form1->Edit1->setText(mine);
+            bool threw = false;
+            int calls = 0;
+            {
+                const StoreFault fault(datafiles::sys::Call(call), nth, error);
+                try {
+                    Form1->Button5Click(nullptr);
+                } catch (const Exception &e) {
+                    threw = true;
+                    // The errors of a failed write or reload, as ever.
+                    const QStringList fileErrors{QStringLiteral("Cannot create file Data/sms.txt"),
+                                                 QStringLiteral("Cannot open file Data/sms.txt"),
+                                                 QStringLiteral("Stream write error")};
+                    QVERIFY2(fileErrors.contains(e.message()), qPrintable(e.message()));
+                }
+                calls = fault.calls();
+            }
+            const QByteArray file = readBytes("Data/sms.txt");
+            QVERIFY2(file.startsWith(theirs), qPrintable(QStringLiteral("fault at call %1: %2").arg(nth).arg(QString::fromLatin1(file))));
+            QVERIFY(Form1->ListBox1->Items->toList().contains(mine));
+            if (!threw) {
+                QVERIFY2(file.endsWith(mine.toLatin1() + "\r\n"), qPrintable(QString::fromLatin1(file)));
+                theirs = file;
+            } else {
+                ++failed;
+            }
+            if (calls < nth)
+                break; // the command made fewer such calls: each one had its turn
+            ++faulted;
+            QCOMPARE(dataEntries(), (QStringList{"sms.txt", "sms1.txt", "sms2.txt"}));
+        }
+        QVERIFY(faulted > 0);
+        if (goesOn)
+            QCOMPARE(failed, 0);
+        else
+            QVERIFY(failed > 0);
+        // Once nothing stands in the way, every message of both is saved.
+        Form1->Edit1->setText(QStringLiteral("last"));
+        Form1->Button5Click(nullptr);
+        const QStringList items = Form1->ListBox1->Items->toList();
+        QCOMPARE(readBytes("Data/sms.txt"), items.join(QStringLiteral("\r\n")).toLatin1() + "\r\n");
+        for (const QByteArray &line : theirs.split('\n'))
+            QVERIFY(line.isEmpty() || items.contains(QString::fromLatin1(line.chopped(1))));
+        QCOMPARE(dataEntries(), (QStringList{"sms.txt", "sms1.txt", "sms2.txt"}));
+    }
+
+    // A message whose save failed is in the list but not in the file: the
+    // end of the program saves it once more, under the lock, and where that
+    // fails too the error box says so before the end. An end with every
+    // message in the file writes nothing.
+    void endSavesWhatTheFileLacks_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("failedSave");
+        QTest::addColumn<bool>("lockKept"); // at the end too
+        for (const char *how : {"Koniec", "Escape", "close request"}) {
+            QTest::addRow("%s, nothing unsaved", how) << how << false << false;
+            QTest::addRow("%s after a failed save", how) << how << true << false;
+        }
+        QTest::addRow("the lock kept to the end") << "Koniec" << true << true;
+    }
+    void endSavesWhatTheFileLacks()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, failedSave);
+        QFETCH(bool, lockKept);
+        QVERIFY(start(QByteArray("old\r\n")));
+        Form1->Edit1->setText(QStringLiteral("saved"));
+        Form1->Button5Click(nullptr);
+        std::unique_ptr<LockHolder> other;
+        if (failedSave) {
+            other = std::make_unique<LockHolder>();
+            ErrorBox box;
+            box.arm();
+            Form1->Edit1->setText(QStringLiteral("mine"));
+            TApplication::guard([] { Form1->Button5Click(nullptr); });
+            QTRY_VERIFY(box.seen);
+            QCOMPARE(readBytes("Data/sms.txt"), QByteArray("old\r\nsaved\r\n"));
+            if (!lockKept) {
+                QVERIFY(other->letGo());
+                // Another copy saved meanwhile: its message stays too.
+                QVERIFY(otherCopySaves("old\r\nsaved\r\nother\r\n"));
+            }
+        }
+        const struct stat before = statOf("Data/sms.txt");
+
+        // Only an end that fails shows a box. (One that came unasked would
+        // keep the end waiting: the test would not finish.)
+        ErrorBox box;
+        if (lockKept)
+            box.arm();
+        if (how == u"Koniec")
+            QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+        else if (how == u"Escape")
+            QTest::keyClick(Form1->Edit1, Qt::Key_Escape);
+        else
+            Form1->close();
+        QVERIFY(!Form1->isVisible());
+
+        if (!failedSave) {
+            const struct stat after = statOf("Data/sms.txt");
+            QCOMPARE(after.st_ino, before.st_ino); // nothing written
+            QCOMPARE(readBytes("Data/sms.txt"), QByteArray("old\r\nsaved\r\n"));
+        } else if (!lockKept) {
+            QCOMPARE(readBytes("Data/sms.txt"), QByteArray("old\r\nsaved\r\nother\r\nmine\r\n"));
+        } else {
+            QTRY_VERIFY(box.seen);
+            QCOMPARE(box.text, QStringLiteral("Cannot create file Data/sms.txt."));
+            QCOMPARE(readBytes("Data/sms.txt"), QByteArray("old\r\nsaved\r\n"));
+            QVERIFY(other->letGo());
+        }
+        QCOMPARE(dataEntries(), (QStringList{"sms.txt", "sms1.txt", "sms2.txt"}));
+    }
+
     void deleteFailures_data()
     {
         QTest::addColumn<bool>("all");
-        QTest::newRow("delete selected") << false;
-        QTest::newRow("delete all") << true;
+        QTest::addColumn<bool>("lockKept"); // else the file is read-only
+        QTest::newRow("delete selected") << false << false;
+        QTest::newRow("delete all") << true << false;
+        QTest::newRow("delete selected, the lock kept") << false << true;
+        QTest::newRow("delete all, the lock kept") << true << true;
     }
     void deleteFailures()
     {
         QFETCH(bool, all);
+        QFETCH(bool, lockKept);
         QVERIFY(start(QByteArray("a\r\nb\r\nc\r\n")));
         select(1);
-        QVERIFY(::chmod("Data/sms.txt", 0444) == 0);
+        std::unique_ptr<LockHolder> other;
+        if (lockKept)
+            other = std::make_unique<LockHolder>();
+        else
+            QVERIFY(::chmod("Data/sms.txt", 0444) == 0);
         ErrorBox box;
         answerConfirmation(Yes);
         box.arm(); // the error box follows the confirmation
@@ -654,7 +839,7 @@ private Q_SLOTS:
         } else {
             QCOMPARE(Form1->ListBox1->Items->toList(), (QStringList{"a", "b", "c"}));
             QCOMPARE(Form1->ListBox1->itemIndex(), 1);
-            QCOMPARE(Form1->ListBox2->Items->toList(), (QStringList{"a", "c"}));
+            QCOMPARE(Form1->ListBox2->Items->toList(), lockKept ? QStringList() : (QStringList{"a", "c"}));
         }
         ::chmod("Data/sms.txt", 0644);
     }

@@ -1,9 +1,11 @@
 // A save killed at any moment leaves the message file whole: the old list
 // or the new one, never a mixture or a cut file.
 
+#include "../common/fatmount.h"
 #include "../common/files.h"
 #include "store/datafiles.h"
 #include "store/fileerrors.h"
+#include "store/twocopies.h"
 #include "base/exceptions.h"
 #include "toolkit/tstrings.h"
 
@@ -34,14 +36,41 @@ private Q_SLOTS:
     }
     void cleanup() { m_folder.reset(); }
 
+    void killedSaveLeavesAWholeFile_data();
     void killedSaveLeavesAWholeFile();
 
 private:
     std::unique_ptr<ScratchFolder> m_folder;
 };
 
+void TestSaveStress::killedSaveLeavesAWholeFile_data()
+{
+    QTest::addColumn<bool>("onFat"); // else in the test's own folder
+    QTest::addColumn<int>("kills");
+    QTest::addColumn<int>("largeCount"); // messages in the large list
+    QTest::newRow("here") << false << 1000 << 20000;
+    QTest::newRow("here, 100,000 messages") << false << 300 << 100000;
+    // No hard links and no renames that replace nothing: the new file gets
+    // its name by a plain rename under the lock.
+    QTest::newRow("FAT through FUSE") << true << 300 << 100000;
+}
+
 void TestSaveStress::killedSaveLeavesAWholeFile()
 {
+    QFETCH(bool, onFat);
+    QFETCH(int, kills);
+    QFETCH(int, largeCount);
+    std::unique_ptr<FatMount> fat;
+    if (onFat) {
+        fat = std::make_unique<FatMount>(128);
+        if (!fat->mounted())
+            QSKIP(qPrintable(fat->why()));
+        QVERIFY(QDir::setCurrent(fat->path()));
+    }
+    struct Back {
+        QString to;
+        ~Back() { QDir::setCurrent(to); }
+    } back{m_folder->path()};
     QVERIFY(makeData());
     auto makeList = [](char letter, int count) {
         QStringList items;
@@ -55,7 +84,7 @@ void TestSaveStress::killedSaveLeavesAWholeFile()
         return std::make_pair(items, data);
     };
     const auto [itemsA, bytesA] = makeList('A', 1000);
-    const auto [itemsB, bytesB] = makeList('B', 20000);
+    const auto [itemsB, bytesB] = makeList('B', largeCount);
     TStrings listA, listB;
     listA.assign(itemsA);
     listB.assign(itemsB);
@@ -64,8 +93,14 @@ void TestSaveStress::killedSaveLeavesAWholeFile()
     // a few rounds.
     QElapsedTimer timer;
     timer.start();
-    SaveMessages(listA);
-    SaveMessages(listB);
+    // Each save under the lock, as the program makes them: that is where a
+    // save clears what a cut-short one left.
+    auto save = [](const TStrings &list) {
+        const MessageFileLock lock;
+        SaveMessages(list);
+    };
+    save(listA);
+    save(listB);
     const qint64 roundUs = qMax<qint64>(timer.nsecsElapsed() / 1000, 1000);
     QCOMPARE(readBytes(kMessages), bytesB);
 
@@ -74,7 +109,6 @@ void TestSaveStress::killedSaveLeavesAWholeFile()
     const quint32 seed = 20030403;
     QRandomGenerator random(seed);
     int sawA = 0, sawB = 0, failedSaves = 0, leftovers = 0;
-    const int kills = 1000;
     for (int i = 0; i < kills; ++i) {
         const pid_t pid = ::fork();
         QVERIFY(pid >= 0);
@@ -82,8 +116,8 @@ void TestSaveStress::killedSaveLeavesAWholeFile()
             int code = kOtherEnd;
             try {
                 for (;;) {
-                    SaveMessages(listA);
-                    SaveMessages(listB);
+                    save(listA);
+                    save(listB);
                 }
             } catch (const EWriteError &e) {
                 // Said on standard error, for whoever looks into the run.
@@ -119,18 +153,20 @@ void TestSaveStress::killedSaveLeavesAWholeFile()
             QFAIL(qPrintable(QString("kill %1 (seed %2): the file holds %3 bytes, neither version")
                                  .arg(i).arg(seed).arg(now.size())));
 
-        // What may be left is a temporary file beside the target, never
-        // anything under another name. It goes at once, so that a thousand
-        // kills do not pile up on the disk.
+        // What may be left is the one temporary of the save that was cut
+        // short, beside the target, never anything under another name; the
+        // next save clears it.
         const QStringList others = dataEntries().filter(QRegularExpression("^(?!sms\\.txt$)"));
-        for (const QString &name : others) {
+        for (const QString &name : others)
             QVERIFY2(name.startsWith("sms.txt."), qPrintable(name));
-            QVERIFY(QFile::remove("Data/" + name));
-        }
+        QVERIFY2(others.size() <= 1, qPrintable(others.join(' ')));
         leftovers += int(others.size());
     }
+    save(listA);
+    QCOMPARE(dataEntries(), QStringList{"sms.txt"});
+    QCOMPARE(readBytes(kMessages), bytesA);
     qInfo("%d kills (seed %u, one round %lld us): %d times the small list, %d times the large one; "
-          "%d temporary files left behind; %d saves turned down by the system",
+          "%d temporary files seen after a kill; %d saves turned down by the system",
           kills, seed, roundUs, sawA, sawB, leftovers, failedSaves);
     // The file started as the large list, so the small one proves that the
     // child's saves went through between kills. (A kill mostly lands while

@@ -1,4 +1,5 @@
 #include "toolkit/clipboardhandover.h"
+#include "toolkit/keeperinput.h"
 
 #include <QDir>
 #include <QFile>
@@ -6,7 +7,8 @@
 #include <QTest>
 
 // Where the program finds its clipboard keeper: beside its executable in the
-// build tree, or in the keeper's own folder of an installed tree.
+// build tree, or in the keeper's own folder of an installed tree; what it
+// hands the keeper on its standard input.
 class TestClipboardHandover : public QObject
 {
     Q_OBJECT
@@ -60,6 +62,45 @@ private Q_SLOTS:
                                 QStringLiteral("../libexec/pocitko/pocitko-clipboard")};
         const QString keeper = ::findKeeper(root.filePath(QStringLiteral("bin")), paths);
         QCOMPARE(keeper, found.isEmpty() ? QString() : QFileInfo(root.filePath(found)).absoluteFilePath());
+    }
+
+    void keeperInput_data()
+    {
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<quint32>("time");
+        QTest::addColumn<QByteArray>("text");
+
+        QTest::newRow("time and text") << QByteArray("668722\nAhoj \xc4\x8d") << true << 668722u
+                                       << QByteArray("Ahoj \xc4\x8d");
+        QTest::newRow("the text's own lines") << QByteArray("5\na\nb\n") << true << 5u << QByteArray("a\nb\n");
+        QTest::newRow("no text") << QByteArray("5\n") << true << 5u << QByteArray();
+        QTest::newRow("the last time X has") << QByteArray("4294967295\nx") << true << 4294967295u << QByteArray("x");
+        QTest::newRow("beyond 32 bits") << QByteArray("4294967296\nx") << false << 0u << QByteArray();
+        QTest::newRow("eleven digits") << QByteArray("04294967295\nx") << false << 0u << QByteArray();
+        QTest::newRow("0 is X's now") << QByteArray("0\nx") << false << 0u << QByteArray();
+        QTest::newRow("no time") << QByteArray("\nx") << false << 0u << QByteArray();
+        QTest::newRow("no line") << QByteArray("123") << false << 0u << QByteArray();
+        QTest::newRow("the text alone") << QByteArray("Ahoj\nx") << false << 0u << QByteArray();
+        QTest::newRow("a sign") << QByteArray("-5\nx") << false << 0u << QByteArray();
+        QTest::newRow("a space") << QByteArray(" 5\nx") << false << 0u << QByteArray();
+    }
+    void keeperInput()
+    {
+        QFETCH(QByteArray, input);
+        QFETCH(bool, valid);
+        QFETCH(quint32, time);
+        QFETCH(QByteArray, text);
+
+        std::uint32_t readTime = 0;
+        std::string readText;
+        QCOMPARE(keeperinput::read(input.toStdString(), &readTime, &readText), valid);
+        if (!valid)
+            return;
+        QCOMPARE(readTime, time);
+        QCOMPARE(QByteArray::fromStdString(readText), text);
+        // What the program writes, the keeper reads back.
+        QCOMPARE(QByteArray::fromStdString(keeperinput::header(time)) + text, input);
     }
 };
 

@@ -1,0 +1,476 @@
+// Two copies in one folder: the change another copy made is seen, the lock
+// is held, waited for and given up at its deadline, and what a cut-short
+// save left goes; the same on a file system without hard links.
+
+#include "storecases.h"
+
+class TestTwoCopies : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    // Two copies in one folder
+    void changeOfTheMessageFileIsSeen();
+    void lockIsHeldOnTheDataFolder();
+    void namedTemporaryWithoutProcAsRoot();
+    void lockWaitsForAHolderThatLetsGo();
+    void lockGivesUpAtItsDeadline_data();
+    void lockGivesUpAtItsDeadline();
+    void theProgramsOwnDeadline();
+    void unreadableFolderIsLockedByItsFile();
+    void unreadableFolderIsLockedByItsFileAsRoot();
+    void leftoversOfCutShortSavesGo_data();
+    void leftoversOfCutShortSavesGo();
+    void killBetweenNamingAndRenameLeavesOne();
+    void noHardLinksNorExclusiveRenames();
+    void firstRunAndSavesOnFat();
+
+private:
+    std::unique_ptr<ScratchFolder> m_folder;
+};
+
+void TestTwoCopies::init()
+{
+    m_folder = enterScratchFolder();
+    QVERIFY(m_folder->entered());
+}
+
+void TestTwoCopies::cleanup()
+{
+    leaveScratchFolder(m_folder);
+}
+
+// --- Two copies in one folder -----------------------------------------------------
+
+// What this copy last read or wrote is what it compares the file with; a
+// new file in its place or a change in place shows, a new mode does not.
+void TestTwoCopies::changeOfTheMessageFileIsSeen()
+{
+    QVERIFY(makeData());
+    QVERIFY(writeBytes(kMessages, "a\r\n"));
+    TStrings items;
+    LoadMessages(items);
+    QVERIFY(!MessagesChangedOnDisk());
+
+    // Another copy's save: a new file renamed into place.
+    QVERIFY(writeBytes("Data/other", "a\r\nb\r\n"));
+    QCOMPARE(::rename("Data/other", QFile::encodeName(kMessages).constData()), 0);
+    QVERIFY(MessagesChangedOnDisk());
+    LoadMessages(items);
+    QVERIFY(!MessagesChangedOnDisk());
+
+    SaveMessages(items);
+    QVERIFY(!MessagesChangedOnDisk());
+    QCOMPARE(::chmod(QFile::encodeName(kMessages).constData(), 0640), 0);
+    QVERIFY(!MessagesChangedOnDisk());
+
+    // A change in place, of the same length: the time tells.
+    const struct timespec old[2] = {{978307200, 0}, {978307200, 0}};
+    QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(kMessages).constData(), old, 0), 0);
+    QVERIFY(MessagesChangedOnDisk());
+    LoadMessages(items);
+    QVERIFY(!MessagesChangedOnDisk());
+    QVERIFY(writeBytes(kMessages, "x\r\ny\r\n"));
+    QVERIFY(MessagesChangedOnDisk());
+
+    // Nothing there, or nothing readable: nothing to take in.
+    QVERIFY(QFile::remove(kMessages));
+    QVERIFY(!MessagesChangedOnDisk());
+    QCOMPARE(makeSpecial("FIFO", kMessages), QString());
+    QVERIFY(!MessagesChangedOnDisk());
+}
+
+void TestTwoCopies::lockIsHeldOnTheDataFolder()
+{
+    {
+        // No folder: nothing to lock, and nothing made.
+        const MessageFileLock lock;
+        QVERIFY(!lock.held());
+        QVERIFY(!QFileInfo::exists("Data"));
+    }
+    QVERIFY(makeData());
+    QVERIFY(writeBytes(kMessages, "a\r\n"));
+    const QStringList before = dataEntries();
+    QVERIFY(othersMayLock("Data"));
+    {
+        const MessageFileLock lock;
+        QVERIFY(lock.held());
+        QVERIFY(!othersMayLock("Data"));
+        QCOMPARE(dataEntries(), before);
+    }
+    QVERIFY(othersMayLock("Data"));
+}
+
+// Where the new file cannot be left unnamed (no /proc to name it through),
+// it gets a temporary name beside the target: the saves, the first run's
+// defaults and the kept mode are the same, and nothing is left behind.
+void TestTwoCopies::namedTemporaryWithoutProcAsRoot()
+{
+    if (::geteuid() != 0)
+        QSKIP("needs root, to hide /proc in a mount namespace of its own");
+    const QString report = runInChild([]() -> QString {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || ::mount("none", "/proc", "tmpfs", 0, nullptr) != 0)
+            return "skip: no mount namespace here";
+        if (::access("/proc/self/fd", F_OK) == 0)
+            return "/proc is still there";
+        TStrings messages;
+        qint32 limit = 0;
+        ButtonText text = {};
+        EnsureDataFiles(messages, limit, text);
+        if (dataEntries() != QStringList{"sms.txt", "sms1.txt", "sms2.txt"})
+            return "first run left " + dataEntries().join(' ');
+        if (readBytes(kLimit) != "32766" || readBytes(kButton) != "Bixel :) ")
+            return "the defaults are not there";
+        if (::chmod(QFile::encodeName(kMessages).constData(), 0640) != 0)
+            return "chmod failed";
+        for (const auto &t : kTargets) {
+            writeSomething(t.target);
+            if (readBytes(pathOf(t.target)) != somethingWritten(t.target))
+                return QString("%1 holds %2").arg(t.name, QString::fromLatin1(readBytes(pathOf(t.target))));
+        }
+        if (modeOf(kMessages) != 0640)
+            return "the mode was not kept";
+        if (dataEntries() != QStringList{"sms.txt", "sms1.txt", "sms2.txt"})
+            return "saves left " + dataEntries().join(' ');
+        return QString();
+    });
+    if (report.startsWith("skip: "))
+        QSKIP(qPrintable(report.mid(6)));
+    QVERIFY2(report.isEmpty(), qPrintable(report));
+}
+
+// A holder that lets go within the wait: the lock is had then, and held.
+void TestTwoCopies::lockWaitsForAHolderThatLetsGo()
+{
+    QVERIFY(makeData());
+    LockHolder holder;
+    QVERIFY(!othersMayLock("Data"));
+    // Lets go from a second process while this one waits.
+    const pid_t releaser = ::fork();
+    QVERIFY(releaser >= 0);
+    if (releaser == 0) {
+        const struct timespec pause = {0, 200 * 1000 * 1000};
+        ::nanosleep(&pause, nullptr);
+        ::kill(holder.pid(), SIGKILL);
+        ::_exit(0);
+    }
+    {
+        const MessageFileLock lock(60 * 1000);
+        QVERIFY(lock.held());
+        QVERIFY(!othersMayLock("Data"));
+    }
+    int status = -1;
+    QCOMPARE(::waitpid(releaser, &status, 0), releaser);
+    QVERIFY(!holder.letGo()); // it was ended, not told
+    QVERIFY(othersMayLock("Data"));
+}
+
+void TestTwoCopies::lockGivesUpAtItsDeadline_data()
+{
+    QTest::addColumn<int>("waitMs");
+    QTest::addColumn<bool>("stopped");
+    QTest::newRow("no wait") << 0 << false;
+    QTest::newRow("a short wait") << 50 << false;
+    QTest::newRow("holder stopped") << 100 << true;
+}
+
+// A holder that keeps the lock past the wait: the command fails as a failed
+// write of the message file does, and nothing is written.
+void TestTwoCopies::lockGivesUpAtItsDeadline()
+{
+    QFETCH(int, waitMs);
+    QFETCH(bool, stopped);
+    QVERIFY(makeData());
+    QVERIFY(writeBytes(kMessages, "theirs\r\n"));
+    LockHolder holder;
+    if (stopped)
+        QCOMPARE(::kill(holder.pid(), SIGSTOP), 0);
+    const QStringList before = dataEntries();
+    const QString error = errorOf([&] {
+        const MessageFileLock lock(waitMs);
+        // Never reached: what a command would write under the lock.
+        TStrings items;
+        items.assign({"mine"});
+        SaveMessages(items);
+    });
+    if (stopped)
+        QCOMPARE(::kill(holder.pid(), SIGCONT), 0);
+    QCOMPARE(error, QStringLiteral("Cannot create file Data/sms.txt"));
+    QCOMPARE(readBytes(kMessages), QByteArray("theirs\r\n"));
+    QCOMPARE(dataEntries(), before);
+    QVERIFY(holder.letGo());
+    // Once the holder is gone, the lock is there to be had at once.
+    const MessageFileLock lock(0);
+    QVERIFY(lock.held());
+}
+
+// The deadline the program itself waits for another copy's lock: a holder
+// that lets go after a few hundred milliseconds is waited for, one that
+// keeps it fails the command within the deadline and a margin.
+void TestTwoCopies::theProgramsOwnDeadline()
+{
+    QVERIFY(makeData());
+    {
+        LockHolder holder;
+        const pid_t releaser = ::fork();
+        QVERIFY(releaser >= 0);
+        if (releaser == 0) {
+            const struct timespec pause = {0, 300 * 1000 * 1000};
+            ::nanosleep(&pause, nullptr);
+            ::kill(holder.pid(), SIGKILL);
+            ::_exit(0);
+        }
+        {
+            const MessageFileLock lock;
+            QVERIFY(lock.held());
+        }
+        QCOMPARE(::waitpid(releaser, nullptr, 0), releaser);
+    }
+    LockHolder holder;
+    QElapsedTimer waited;
+    waited.start();
+    const QString error = errorOf([] { const MessageFileLock lock; });
+    const qint64 ms = waited.elapsed();
+    QCOMPARE(error, QStringLiteral("Cannot create file Data/sms.txt"));
+    QVERIFY2(ms >= kMessageFileLockWaitMs - 20, qPrintable(QString::number(ms)));
+    QVERIFY2(ms <= kMessageFileLockWaitMs + 3000, qPrintable(QString::number(ms)));
+    QVERIFY(kMessageFileLockWaitMs >= 1000); // longer than a stalled save's moment
+    QVERIFY(holder.letGo());
+}
+
+namespace {
+
+// Whether another process could lock the file at path now.
+bool othersMayLockFile(const char *path)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int fd = ::open(path, O_RDONLY);
+        ::_exit(fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// In a Data of mode 0300 (searched and written, not read): the lock is
+// held on the message file, and a save under it goes through. Empty when
+// all is well.
+QString lockInAnUnreadableFolder()
+{
+    if (!makeData() || !writeBytes(kMessages, "a\r\n") || ::chmod("Data", 0300) != 0)
+        return "could not prepare Data";
+    QString report;
+    {
+        const MessageFileLock lock(0);
+        if (!lock.held())
+            report = "no lock held";
+        else if (othersMayLockFile("Data/sms.txt"))
+            report = "the message file is not locked";
+        TStrings items;
+        items.assign({"a", "b"});
+        SaveMessages(items);
+    }
+    if (report.isEmpty() && !othersMayLockFile("Data/sms.txt"))
+        report = "the lock was kept";
+    ::chmod("Data", 0700);
+    if (report.isEmpty() && readBytes(kMessages) != "a\r\nb\r\n")
+        report = "the save did not go through";
+    // A holder of the file's lock is waited for, then the command fails.
+    if (report.isEmpty()) {
+        const int fd = ::open("Data/sms.txt", O_RDONLY);
+        ::chmod("Data", 0300);
+        if (fd < 0 || ::flock(fd, LOCK_EX) != 0)
+            report = "could not hold the lock";
+        else if (errorOf([] { const MessageFileLock lock(50); }) != "Cannot create file Data/sms.txt")
+            report = "a held file lock was not waited for";
+        ::close(fd);
+        ::chmod("Data", 0700);
+    }
+    return report;
+}
+
+} // namespace
+
+void TestTwoCopies::unreadableFolderIsLockedByItsFile()
+{
+    if (::geteuid() == 0)
+        QSKIP("root reads every folder: the case as another user is unreadableFolderIsLockedByItsFileAsRoot");
+    const QString report = lockInAnUnreadableFolder();
+    QVERIFY2(report.isEmpty(), qPrintable(report));
+}
+
+void TestTwoCopies::unreadableFolderIsLockedByItsFileAsRoot()
+{
+    if (::geteuid() != 0)
+        QSKIP("needs root, to become another user");
+    const struct passwd *nobody = ::getpwnam("nobody");
+    if (!nobody)
+        QSKIP("no user \"nobody\"");
+    const QString report = runAs(*nobody, [] { return lockInAnUnreadableFolder(); });
+    QVERIFY2(report.isEmpty(), qPrintable(report));
+}
+
+void TestTwoCopies::leftoversOfCutShortSavesGo_data()
+{
+    addTargetRows();
+}
+
+// A save that holds the lock removes the temporaries of its file that
+// saves cut short left behind, and nothing else; one without the lock
+// (another copy may be in the midst of its save) leaves them.
+void TestTwoCopies::leftoversOfCutShortSavesGo()
+{
+    QFETCH(Target, target);
+    QVERIFY(makeData());
+    const QString name = QFileInfo(pathOf(target)).fileName();
+    const QString other = target == Target::Messages ? QStringLiteral("sms1.txt") : QStringLiteral("sms.txt");
+    const QStringList kept{name + ".ABCDEF", name + ".1a2b3", name + ".1a2b3c4", name + ".zzzzzz",
+                           name + "x.1a2b3c", other + ".1a2b3c"};
+    for (const QString &entry : kept + QStringList{name + ".1a2b3c", name + ".00ff00"})
+        QVERIFY(writeBytes("Data/" + entry, "cut"));
+    QVERIFY(QDir().mkdir("Data/" + name + ".abcdef")); // no regular file
+    QCOMPARE(makeSpecial("FIFO", "Data/" + name + ".fedcba"), QString());
+
+    // The message file's save as such takes no lock: a command holds it.
+    if (target == Target::Messages) {
+        writeSomething(target);
+        QCOMPARE(temporariesOf(name).size(), 4);
+        const MessageFileLock lock;
+        writeSomething(target);
+    } else {
+        writeSomething(target);
+    }
+    QCOMPARE(readBytes(pathOf(target)), somethingWritten(target));
+    QStringList left = temporariesOf(name);
+    left.sort();
+    QCOMPARE(left, (QStringList{name + ".abcdef", name + ".fedcba"}));
+    for (const QString &entry : kept)
+        QCOMPARE(readBytes("Data/" + entry), QByteArray("cut"));
+}
+
+// A save killed after its new file got a name of its own and before the
+// rename leaves that one file; the next save removes it, so there is never
+// more than one, and the file is whole all along.
+void TestTwoCopies::killBetweenNamingAndRenameLeavesOne()
+{
+    QVERIFY(makeData());
+    QVERIFY(writeBytes(kMessages, "old\r\n"));
+    for (int kill = 1; kill <= 5; ++kill) {
+        const pid_t pid = ::fork();
+        QVERIFY(pid >= 0);
+        if (pid == 0) {
+            const StoreFaults faults({}, {{StoreFaults::Call::Rename, [] { ::_exit(9); }}});
+            const MessageFileLock lock;
+            TStrings items;
+            items.assign({"new"});
+            SaveMessages(items);
+            ::_exit(0);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(pid, &status, 0), pid);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 9); // ended at the rename
+        QCOMPARE(readBytes(kMessages), QByteArray("old\r\n"));
+        QCOMPARE(temporariesOf("sms.txt").size(), 1);
+    }
+    {
+        const MessageFileLock lock;
+        TStrings items;
+        items.assign({"new"});
+        SaveMessages(items);
+    }
+    QCOMPARE(readBytes(kMessages), QByteArray("new\r\n"));
+    QCOMPARE(dataEntries(), QStringList{"sms.txt"});
+}
+
+namespace {
+// A first run's three files, each then written once; nothing else in Data.
+void firstRunThenAWriteOfEach()
+{
+    TStrings messages;
+    qint32 limit = 0;
+    ButtonText text = {};
+    QCOMPARE(errorOf([&] { EnsureDataFiles(messages, limit, text); }), QString());
+    QCOMPARE(dataEntries(), (QStringList{"sms.txt", "sms1.txt", "sms2.txt"}));
+    QCOMPARE(readBytes(kMessages), QByteArray());
+    QCOMPARE(readBytes(kLimit), QByteArray("32766"));
+    QCOMPARE(readBytes(kButton), QByteArray("Bixel :) "));
+    for (const auto &t : kTargets) {
+        // The settings take the lock themselves; a message save is made
+        // under the caller's.
+        std::unique_ptr<MessageFileLock> lock;
+        if (t.target == Target::Messages)
+            lock = std::make_unique<MessageFileLock>();
+        QCOMPARE(errorOf([&] { writeSomething(t.target); }), QString());
+        QCOMPARE(readBytes(pathOf(t.target)), somethingWritten(t.target));
+    }
+    QCOMPARE(dataEntries(), (QStringList{"sms.txt", "sms1.txt", "sms2.txt"}));
+}
+} // namespace
+
+// A file system without hard links and without renames that replace
+// nothing (FAT and exFAT through FUSE): the first run still makes its
+// three files, whole, and saves still replace them; a file that is there
+// is never replaced by a default.
+void TestTwoCopies::noHardLinksNorExclusiveRenames()
+{
+    using Call = datafiles::sys::Call;
+    const StoreFaults fat({{Call::OpenUnnamed, EOPNOTSUPP}, {Call::Link, EPERM}, {Call::RenameExclusive, EINVAL}});
+    firstRunThenAWriteOfEach();
+    if (QTest::currentTestFailed())
+        return;
+    TStrings messages;
+    qint32 limit = 0;
+    ButtonText text = {};
+
+    // A default is never written over a file that came meanwhile.
+    QVERIFY(QFile::remove(kButton));
+    QVERIFY(writeBytes(kLimit, "160"));
+    limit = 0;
+    EnsureDataFiles(messages, limit, text);
+    QCOMPARE(limit, 160);
+    QCOMPARE(readBytes(kButton), QByteArray("Bixel :) "));
+    QCOMPARE(errorOf([] {
+                 const MessageFileLock lock;
+                 datafiles::saveFile(datafiles::DataFile::Limit, "1", datafiles::SaveMode::CreateOnly);
+             }),
+             QStringLiteral("Cannot create file Data/sms1.txt"));
+    QCOMPARE(readBytes(kLimit), QByteArray("160"));
+    QCOMPARE(dataEntries(), (QStringList{"sms.txt", "sms1.txt", "sms2.txt"}));
+}
+
+// The same on a real FAT file system, as a desktop mounts a USB stick: the
+// first run's three files, then saves of each, whole, and nothing beside them.
+void TestTwoCopies::firstRunAndSavesOnFat()
+{
+    const FatMount fat;
+    if (!fat.mounted())
+        QSKIP(qPrintable(fat.why()));
+    struct Back {
+        QString to;
+        ~Back() { QDir::setCurrent(to); }
+    } back{m_folder->path()};
+    QVERIFY(QDir::setCurrent(fat.path()));
+
+    firstRunThenAWriteOfEach();
+    if (QTest::currentTestFailed())
+        return;
+    TStrings messages;
+    qint32 limit = 0;
+    ButtonText text = {};
+
+    // A second start finds what the first left.
+    messages.clear();
+    EnsureDataFiles(messages, limit, text);
+    QCOMPARE(messages.toList(), (QStringList{"new", "items"}));
+    QCOMPARE(limit, 160);
+    QCOMPARE(buttonTextOf(text), QByteArray("new text"));
+}
+
+POCITKO_GUILESS_MAIN_WITH_ROOT_CASES(TestTwoCopies)
+#include "tst_twocopies.moc"
