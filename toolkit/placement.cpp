@@ -113,6 +113,8 @@ void FormPlacement::beforeShow(QScreen *screen)
     m_restPlace = m_latestPlace = QRect();
     m_settling = managed;
     m_framedSeen = false;
+    m_outerSize = QSize();
+    m_frameResizesAsked = 0;
     m_watching = managed;
     if (m_watching)
         windowmanager::watchPlace(window, m_window, [this] { placeReported(); });
@@ -150,6 +152,26 @@ void FormPlacement::placeReported()
     const QRect now(at, QSize(qRound(place->clientSize.width() / r), qRound(place->clientSize.height() / r)));
     const QSize fixed = m_window->minimumSize();
     if (fixed == m_window->maximumSize() && !fixed.isEmpty() && !place->large) {
+        // A window manager may size its frame as a resize from outside asks
+        // and keep the window's own size, the window moved to the middle
+        // of it (herbstluftwm): the frame grew or shrank, and the window
+        // moved with it. Its own size asked for again where it stood, a few
+        // times a showing at most, against a window manager whose frames
+        // change for their own reasons.
+        // (Not a place the program asked for: a frame that the window
+        // manager changes as it frames the window while the program centres
+        // it.)
+        const bool askedThere = at == m_wanted || std::any_of(m_asked.cbegin(), m_asked.cend(), [&](const Asked &a) {
+                                    return at == a.at || at == a.at + topLeftOf(a.frame);
+                                });
+        if (now.size() == fixed && m_outerSize.isValid() && place->outerSize.isValid()
+            && place->outerSize != m_outerSize && m_latestPlace.isValid() && now.topLeft() != m_latestPlace.topLeft()
+            && !askedThere && m_frameResizesAsked < kMaxAsked) {
+            ++m_frameResizesAsked;
+            m_outerSize = place->outerSize;
+            ask(QRect(m_latestPlace.topLeft(), fixed));
+            return;
+        }
         if (now.size() != fixed) {
             // Resized from outside, whatever Qt made of it: its size back,
             // where it stood, once.
@@ -160,6 +182,8 @@ void FormPlacement::placeReported()
             return;
         }
         m_sizeRestoring = false;
+        if (place->outerSize.isValid())
+            m_outerSize = place->outerSize;
     }
     if (m_placeBeforeLarge.isValid()) {
         restorePlaceAfterLarge(now, place->large);

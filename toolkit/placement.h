@@ -5,6 +5,9 @@
 #include <QMargins>
 #include <QPoint>
 #include <QRect>
+#include <QSize>
+
+#include <optional>
 
 class QEvent;
 class QScreen;
@@ -67,6 +70,8 @@ private:
     bool m_settling = false;
     bool m_centring = false; // the first showing: the wanted place follows the frame
     bool m_framedSeen = false; // a framed place reported since the mapping
+    QSize m_outerSize; // the frame's, its border included, as last reported
+    int m_frameResizesAsked = 0; // the size asked back after the frame alone was resized, this showing
     QPoint m_wanted;
     struct Asked
     {

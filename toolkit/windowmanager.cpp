@@ -381,13 +381,18 @@ std::optional<Place> placeOf(QWindow *window)
         top = tree->parent;
     }
     place.framed = top != n.window;
+    Reply<xcb_get_geometry_reply_t> g;
+    if (place.framed) {
+        g.reset(xcb_get_geometry_reply(c, xcb_get_geometry(c, top), nullptr));
+        if (g)
+            place.outerSize = QSize(g->width + 2 * g->border_width, g->height + 2 * g->border_width);
+    }
 
     if (std::optional<QMargins> extents = extentsOf(c, n.window, a)) {
         place.frame = extents;
     } else if (place.framed && !supports(c, root, a, a[NetFrameExtents])) {
         // A window manager that does not say: the frame is what it put
         // around the client, its border included.
-        Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, xcb_get_geometry(c, top), nullptr));
         if (g) {
             const QRect outer(g->x, g->y, g->width + 2 * g->border_width, g->height + 2 * g->border_width);
             const QRect client(place.clientAt, place.clientSize);

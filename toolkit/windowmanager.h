@@ -54,6 +54,7 @@ struct Place
     // framed the window yet.
     std::optional<QMargins> frame;
     bool framed = false; // put into a window of the window manager's
+    QSize outerSize;      // of the window that holds the client right below the root, its border included
     bool viewable = false; // mapped, and all that holds it
     bool large = false; // maximised or full screen, as the window manager records it
 };

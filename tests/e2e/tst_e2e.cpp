@@ -2651,9 +2651,6 @@ void TestEndToEnd::resizeUndone()
         if (const QString missing = windowManagerMissing(); !missing.isEmpty())
             QSKIP(qPrintable(missing));
     }
-    if (tool == u"xdotool" && qEnvironmentVariable("POCITKO_E2E_WM") == u"herbstluftwm")
-        QSKIP("herbstluftwm answers xdotool's resize of a window of a fixed size by sizing its frame as asked around "
-              "the window, moved to the middle of it, and tells the window of a move alone");
 
     QString why;
     const Wid window = openMainWindow(&why);
