@@ -272,10 +272,6 @@ bool XSession::startWindowManager(const QString &name, QString *why)
         // The configuration that comes with it: dialogs and windows of a
         // fixed size float. --locked: nothing is drawn before its end.
         args = {QStringLiteral("--locked")};
-    } else if (name == u"twm") {
-        // Its system configuration; twm says nothing of itself in EWMH
-        // terms, so the wait below looks for the window manager's hold on
-        // the root instead.
     } else if (name != u"icewm") {
         *why = QStringLiteral("no window manager named %1 known to the tests").arg(name);
         return false;
@@ -309,24 +305,6 @@ bool XSession::startWindowManager(const QString &name, QString *why)
     if (!m_wm.waitForStarted(kWaitMs)) {
         *why = name + QStringLiteral(" did not start");
         return false;
-    }
-    if (name == u"twm") {
-        // No EWMH: it has taken over the screen once it redirects the
-        // root's children to itself.
-        const bool redirected = pollFor(
-            [&] {
-                const ToolRun run = tool(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-events")});
-                return m_wm.state() == QProcess::Running
-                    && QString::fromUtf8(run.out).section(QLatin1String("Do not propagate"), 0, 0)
-                           .contains(QLatin1String("SubstructureRedirect"));
-            },
-            [&](bool done) { return done || m_wm.state() != QProcess::Running; });
-        if (!redirected) {
-            *why = name + QStringLiteral(" never took over the screen");
-            return false;
-        }
-        m_wmWindows += viewableWindows(true);
-        return true;
     }
     // EWMH's check window shows that it has taken over the screen.
     const QString check = pollFor(
