@@ -4,6 +4,10 @@
 #include "toolkit/tform.h"
 #include "toolkit/windowmanager.h"
 
+#include <QWindow>
+
+#include <utility>
+
 namespace {
 
 // How long a window manager may take to answer a request to move a window
@@ -14,6 +18,12 @@ constexpr int kAnswerWaitMs = 2000;
 // meanwhile.
 constexpr int kStateWaitMs = 1000;
 constexpr int kStateRetryMs = 20;
+// How often one showing of a modal window raises it over its main window
+// again at most, against a window manager that keeps putting the main window
+// on top.
+constexpr int kMaxRaises = 20;
+// How often one showing of a modal window has its states put back at most.
+constexpr int kMaxStatesKept = 10;
 
 } // namespace
 
@@ -30,6 +40,23 @@ ModalKeeper::ModalKeeper(TApplication *application)
             if (form->windowHandle() == window)
                 formMoved(form);
         }
+    });
+    m_stackingWatch = std::make_unique<windowmanager::StackingWatch>([this] {
+        if (m_modals.isEmpty())
+            return;
+        m_restacked = true;
+        settleSoon();
+    });
+    // A window manager that writes a modal window's states anew with only
+    // those it knows (herbstluftwm) has them back: the modal window keeps
+    // telling task bars and pagers what it is. A few times a showing at
+    // most, against one that drops them again each time.
+    m_stateWatch = std::make_unique<windowmanager::StateWatch>([this](QWindow *window) {
+        if (m_modals.isEmpty() || m_statesKept >= kMaxStatesKept)
+            return;
+        TForm *modal = m_modals.last();
+        if (modal && modal->windowHandle() == window && windowmanager::keepModalStates(window))
+            ++m_statesKept;
     });
 }
 
@@ -56,6 +83,10 @@ void ModalKeeper::setIconicState(IconicState iconic)
 void ModalKeeper::modalStarted(TForm *modal)
 {
     m_modals.append(modal);
+    m_raisesAsked = 0;
+    m_statesKept = 0;
+    if (QWindow *window = modal->windowHandle())
+        windowmanager::keepModalStates(window);
 }
 
 void ModalKeeper::modalEnded(TForm *modal)
@@ -104,6 +135,7 @@ void ModalKeeper::settle()
     m_settlePending = false;
     TForm *main = m_application->mainForm();
     TForm *modal = pairedModal(main);
+    const bool restacked = std::exchange(m_restacked, false);
     if (!main || !modal) {
         m_lastMove = nullptr;
         return;
@@ -127,6 +159,30 @@ void ModalKeeper::settle()
     const bool modalDown = modal->windowState() & Qt::WindowMinimized;
     keepOneWorkspace(main, modal, mainDown);
     keepOneState(main, modal, mainDown, modalDown);
+    if (restacked && !mainDown && !modalDown)
+        keepModalAbove(main, modal);
+}
+
+// The main window raised over its modal window, by a click, a task bar or a
+// request of its own, without being activated (or where the window manager
+// does not keep a dialog above the window it belongs to): the modal window is
+// the one that takes the input, so it goes above again, active. A disabled
+// main window over its dialog would look like a program that hangs.
+// The same where the window manager made the main window itself the active
+// one and gave it the input focus: Qt passes the activation on to the modal
+// window by a request that a window manager preventing focus stealing turns
+// down (herbstluftwm), and the keys would go to a disabled window.
+void ModalKeeper::keepModalAbove(TForm *main, TForm *modal)
+{
+    if (m_raisesAsked >= kMaxRaises)
+        return;
+    const bool below = windowmanager::isAbove(main->windowHandle(), modal->windowHandle()) == true;
+    const std::optional<windowmanager::Focus> focus = windowmanager::focusOf(main->windowHandle());
+    if (!below && !(focus && focus->active && focus->onWindow))
+        return;
+    ++m_raisesAsked;
+    modal->raise();
+    TActivationKeeper::activateAndKeepFocus(modal);
 }
 
 bool ModalKeeper::stateHeard(TForm *form) const
@@ -225,5 +281,5 @@ void ModalKeeper::keepOneState(TForm *main, TForm *modal, bool mainDown, bool mo
     if (modalDown)
         modal->showNormal();
     modal->raise();
-    TActivationKeeper::activate(modal);
+    TActivationKeeper::activateAndKeepFocus(modal);
 }

@@ -14,6 +14,8 @@ class TApplication;
 class TForm;
 
 namespace windowmanager {
+class StackingWatch;
+class StateWatch;
 class WorkspaceWatch;
 }
 
@@ -72,6 +74,7 @@ private:
     bool stateHeard(TForm *form) const;
     void keepOneWorkspace(TForm *main, TForm *modal, bool mainDown);
     void keepOneState(TForm *main, TForm *modal, bool mainDown, bool modalDown);
+    void keepModalAbove(TForm *main, TForm *modal);
 
     TApplication *m_application;
     Workspaces m_workspaces;
@@ -81,6 +84,11 @@ private:
     QTimer *m_stateRetry;
     std::optional<QDeadlineTimer> m_stateHeardBy;
     std::unique_ptr<windowmanager::WorkspaceWatch> m_watch;
+    std::unique_ptr<windowmanager::StackingWatch> m_stackingWatch;
+    std::unique_ptr<windowmanager::StateWatch> m_stateWatch;
+    int m_statesKept = 0;     // the modal states put back, this showing
+    bool m_restacked = false; // restacked or activated windows since the last settle
+    int m_raisesAsked = 0;    // the modal window raised over a main window on top, this showing
     QList<QPointer<TForm>> m_modals; // innermost last
     QPointer<TForm> m_lastChange;    // which window of the pair changed state last
     QPointer<TForm> m_lastMove;      // which one changed workspace since the last settle

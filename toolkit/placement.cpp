@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -27,6 +28,12 @@ constexpr int kMaxAsked = 3;
 
 // How long a window stands in a place before it counts as where it rests.
 constexpr qint64 kRestMs = 100;
+
+// How long the window manager may take to leave a large state the program
+// asked it to leave.
+constexpr int kLargeRefusedMs = 500;
+// The least time between two mappings again of one window.
+constexpr qint64 kMapAgainGapMs = 2000;
 
 QPoint topLeftOf(const QMargins &frame)
 {
@@ -105,6 +112,9 @@ void FormPlacement::beforeShow(QScreen *screen)
     m_placeBeforeLarge = QRect();
     m_restPlace = m_latestPlace = QRect();
     m_settling = managed;
+    m_framedSeen = false;
+    m_outerSize = QSize();
+    m_frameResizesAsked = 0;
     m_watching = managed;
     if (m_watching)
         windowmanager::watchPlace(window, m_window, [this] { placeReported(); });
@@ -142,6 +152,26 @@ void FormPlacement::placeReported()
     const QRect now(at, QSize(qRound(place->clientSize.width() / r), qRound(place->clientSize.height() / r)));
     const QSize fixed = m_window->minimumSize();
     if (fixed == m_window->maximumSize() && !fixed.isEmpty() && !place->large) {
+        // A window manager may size its frame as a resize from outside asks
+        // and keep the window's own size, the window moved to the middle
+        // of it (herbstluftwm): the frame grew or shrank, and the window
+        // moved with it. Its own size asked for again where it stood, a few
+        // times a showing at most, against a window manager whose frames
+        // change for their own reasons.
+        // (Not a place the program asked for: a frame that the window
+        // manager changes as it frames the window while the program centres
+        // it.)
+        const bool askedThere = at == m_wanted || std::any_of(m_asked.cbegin(), m_asked.cend(), [&](const Asked &a) {
+                                    return at == a.at || at == a.at + topLeftOf(a.frame);
+                                });
+        if (now.size() == fixed && m_outerSize.isValid() && place->outerSize.isValid()
+            && place->outerSize != m_outerSize && m_latestPlace.isValid() && now.topLeft() != m_latestPlace.topLeft()
+            && !askedThere && m_frameResizesAsked < kMaxAsked) {
+            ++m_frameResizesAsked;
+            m_outerSize = place->outerSize;
+            ask(QRect(m_latestPlace.topLeft(), fixed));
+            return;
+        }
         if (now.size() != fixed) {
             // Resized from outside, whatever Qt made of it: its size back,
             // where it stood, once.
@@ -152,6 +182,8 @@ void FormPlacement::placeReported()
             return;
         }
         m_sizeRestoring = false;
+        if (place->outerSize.isValid())
+            m_outerSize = place->outerSize;
     }
     if (m_placeBeforeLarge.isValid()) {
         restorePlaceAfterLarge(now, place->large);
@@ -182,10 +214,25 @@ void FormPlacement::placeReported()
             continue;
         which = i;
     }
+    const bool firstFramed = !m_framedSeen;
+    m_framedSeen = true;
     if (which < 0) {
-        // Moved by its user, or by anyone but the program: it stays there.
-        // (Or a place the window manager passes through while it frames the
-        // window: KWin shows it at the screen's corner for a moment.)
+        // Put where the window manager chose itself as it mapped the window,
+        // before anyone could move it (awesome places every window it maps
+        // so that it overlaps none, at each showing): asked again to go
+        // where it belongs.
+        if (firstFramed && place->framed && m_asked.size() < kMaxAsked) {
+            m_frame = frame;
+            g_frames[isDialog() ? 1 : 0] = frame;
+            if (m_centring)
+                m_wanted = centred(frame).topLeft();
+            m_asked.append(Asked{m_wanted, frame});
+            ask(QRect(m_wanted, m_window->size()));
+        }
+        // Else moved by its user, or by anyone but the program: it stays
+        // there. (Or a place the window manager passes through while it
+        // frames the window: KWin shows it at the screen's corner for a
+        // moment.)
         return;
     }
     if (which < int(m_asked.size()) - 1)
@@ -258,6 +305,23 @@ void FormPlacement::largeStateEntered()
     m_restoresAsked = 0;
     m_keptSince.invalidate();
     m_settling = false; // the place is the one it had
+    // Still large once the window manager has had time for the program's
+    // request to leave the state: it will not leave it.
+    const int entry = ++m_largeEntries;
+    QTimer::singleShot(kLargeRefusedMs, m_window, [this, entry] {
+        if (entry != m_largeEntries || !m_watching || !m_placeBeforeLarge.isValid() || !m_window->isVisible())
+            return;
+        QWindow *window = m_window->windowHandle();
+        const std::optional<windowmanager::Place> place = windowmanager::placeOf(window);
+        if (!place || !place->viewable || !place->large
+            || (m_mappedAgain.isValid() && m_mappedAgain.elapsed() < kMapAgainGapMs))
+            return;
+        m_mappedAgain.start();
+        const bool active = m_window->isActiveWindow();
+        windowmanager::mapAgainWithoutLargeState(window);
+        if (active)
+            window->requestActivate();
+    });
 }
 
 void FormPlacement::restorePlaceAfterLarge(const QRect &now, bool large)

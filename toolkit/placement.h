@@ -5,6 +5,9 @@
 #include <QMargins>
 #include <QPoint>
 #include <QRect>
+#include <QSize>
+
+#include <optional>
 
 class QEvent;
 class QScreen;
@@ -43,7 +46,10 @@ public:
     // which the program undoes: once the window manager says the window is
     // back to normal, the window goes back where it stood before, and so
     // again if the window manager moves it still as it leaves that state,
-    // a few times at most.
+    // a few times at most. A window manager that still holds the window
+    // large a while later turned the request down: the window is mapped
+    // again without the state (not again within two seconds, so that a
+    // window manager that makes it large anew is not answered in a loop).
     void largeStateEntered();
 
 private:
@@ -63,6 +69,9 @@ private:
     bool m_watching = false; // the window manager's reports on the shown window
     bool m_settling = false;
     bool m_centring = false; // the first showing: the wanted place follows the frame
+    bool m_framedSeen = false; // a framed place reported since the mapping
+    QSize m_outerSize; // the frame's, its border included, as last reported
+    int m_frameResizesAsked = 0; // the size asked back after the frame alone was resized, this showing
     QPoint m_wanted;
     struct Asked
     {
@@ -84,6 +93,8 @@ private:
     QRect m_placeBeforeLarge; // while the window manager makes it larger
     int m_restoresAsked = 0;
     QElapsedTimer m_keptSince; // back there since
+    int m_largeEntries = 0;    // how often a large state was entered
+    QElapsedTimer m_mappedAgain; // since the window was last mapped again
     void restorePlaceAfterLarge(const QRect &now, bool large);
     void ask(const QRect &rect);
 };

@@ -119,6 +119,12 @@ public:
     // Makes window the active one, also where the platform does not tell
     // the program at once (or at all, without a window manager).
     static void activate(QWidget *window);
+    // The same, and for a while after the keyboard is watched: where the
+    // window manager turns the request down (herbstluftwm prevents focus
+    // stealing) and leaves the input focus on another window of the
+    // program's, the window takes it itself; where it leaves it on a window
+    // of its own, as after a modal window's end.
+    static void activateAndKeepFocus(QWidget *window);
 
 private:
     QPointer<QWidget> m_window;

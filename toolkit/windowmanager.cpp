@@ -9,6 +9,7 @@
 #include <QtGui/qguiapplication_platform.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -38,6 +39,9 @@ enum Atom {
     NetWmStateSkipTaskbar,
     NetWmStateSkipPager,
     NetWmDesktop,
+    NetActiveWindow,
+    NetClientListStacking,
+    NetWmStateModal,
     NetWmStateMaximizedVert,
     NetWmStateMaximizedHorz,
     NetWmStateFullscreen,
@@ -56,6 +60,9 @@ const char *const kAtomNames[AtomCount] = {
     "_NET_WM_STATE_SKIP_TASKBAR",
     "_NET_WM_STATE_SKIP_PAGER",
     "_NET_WM_DESKTOP",
+    "_NET_ACTIVE_WINDOW",
+    "_NET_CLIENT_LIST_STACKING",
+    "_NET_WM_STATE_MODAL",
     "_NET_WM_STATE_MAXIMIZED_VERT",
     "_NET_WM_STATE_MAXIMIZED_HORZ",
     "_NET_WM_STATE_FULLSCREEN",
@@ -146,14 +153,20 @@ xcb_window_t rootOf(xcb_connection_t *c, xcb_window_t window)
 // Whether an EWMH window manager runs: the check window that the root names
 // names itself too (a window manager that has ended leaves the root's
 // property behind, naming a window that is gone).
+// A window manager that says nothing in EWMH terms (twm) still shows itself
+// by its hold on the root: the one client that redirects the root's children
+// to itself.
 bool wmRuns(xcb_connection_t *c, xcb_window_t root, const xcb_atom_t *a)
 {
     Reply<xcb_get_property_reply_t> check = getProperty(c, root, a[NetSupportingWmCheck], XCB_ATOM_WINDOW, 1);
-    const xcb_window_t wm = windowValue(check.get());
-    if (!wm)
-        return false;
-    Reply<xcb_get_property_reply_t> self = getProperty(c, wm, a[NetSupportingWmCheck], XCB_ATOM_WINDOW, 1);
-    return windowValue(self.get()) == wm;
+    if (const xcb_window_t wm = windowValue(check.get())) {
+        Reply<xcb_get_property_reply_t> self = getProperty(c, wm, a[NetSupportingWmCheck], XCB_ATOM_WINDOW, 1);
+        if (windowValue(self.get()) == wm)
+            return true;
+    }
+    Reply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, root), nullptr));
+    return attributes && (attributes->all_event_masks & XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT);
 }
 
 // Whether the running window manager lists the hint among those it offers.
@@ -368,13 +381,18 @@ std::optional<Place> placeOf(QWindow *window)
         top = tree->parent;
     }
     place.framed = top != n.window;
+    Reply<xcb_get_geometry_reply_t> g;
+    if (place.framed) {
+        g.reset(xcb_get_geometry_reply(c, xcb_get_geometry(c, top), nullptr));
+        if (g)
+            place.outerSize = QSize(g->width + 2 * g->border_width, g->height + 2 * g->border_width);
+    }
 
     if (std::optional<QMargins> extents = extentsOf(c, n.window, a)) {
         place.frame = extents;
     } else if (place.framed && !supports(c, root, a, a[NetFrameExtents])) {
         // A window manager that does not say: the frame is what it put
         // around the client, its border included.
-        Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, xcb_get_geometry(c, top), nullptr));
         if (g) {
             const QRect outer(g->x, g->y, g->width + 2 * g->border_width, g->height + 2 * g->border_width);
             const QRect client(place.clientAt, place.clientSize);
@@ -413,6 +431,42 @@ void configure(QWindow *window, const QRect &rect)
                                 uint32_t(rect.height())};
     xcb_configure_window(n.connection, n.window, mask, values);
     xcb_flush(n.connection);
+}
+
+void mapAgainWithoutLargeState(QWindow *window)
+{
+    const Native n = nativeOf(window);
+    if (!n.connection)
+        return;
+    xcb_connection_t *c = n.connection;
+    const xcb_atom_t *a = atoms(c);
+    const xcb_window_t root = rootOf(c, n.window);
+    if (!root)
+        return;
+    // Withdrawn as the window-manager conventions have it: unmapped, and an
+    // unmapping told to the root, for a window that the window manager may
+    // have put into a frame.
+    xcb_unmap_window(c, n.window);
+    xcb_unmap_notify_event_t unmap{};
+    unmap.response_type = XCB_UNMAP_NOTIFY;
+    unmap.event = root;
+    unmap.window = n.window;
+    unmap.from_configure = 0;
+    xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&unmap));
+    // The states the window is mapped with again: the window manager reads
+    // them when it manages the window anew, after it has handled the
+    // unmapping before.
+    Reply<xcb_get_property_reply_t> reply = getProperty(c, n.window, a[NetWmState], XCB_ATOM_ATOM, 1024);
+    std::vector<uint32_t> states;
+    for (uint32_t s : values32(reply.get())) {
+        if (s != a[NetWmStateMaximizedVert] && s != a[NetWmStateMaximizedHorz] && s != a[NetWmStateFullscreen])
+            states.push_back(s);
+    }
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, n.window, a[NetWmState], XCB_ATOM_ATOM, 32,
+                        uint32_t(states.size()), states.data());
+    xcb_map_window(c, n.window);
+    xcb_flush(c);
 }
 
 void skipTaskbar(QWindow *window)
@@ -508,6 +562,154 @@ void moveToWorkspace(QWindow *window, quint32 workspace)
     xcb_flush(n.connection);
 }
 
+std::optional<Focus> focusOf(QWindow *window)
+{
+    const Native n = nativeOf(window);
+    if (!n.connection)
+        return std::nullopt;
+    const xcb_window_t root = rootOf(n.connection, n.window);
+    const xcb_get_input_focus_cookie_t focusCookie = xcb_get_input_focus(n.connection);
+    const xcb_get_property_cookie_t activeCookie = xcb_get_property(
+        n.connection, 0, root, atoms(n.connection)[NetActiveWindow], XCB_ATOM_WINDOW, 0, 1);
+    Reply<xcb_get_input_focus_reply_t> focus(xcb_get_input_focus_reply(n.connection, focusCookie, nullptr));
+    Reply<xcb_get_property_reply_t> active(xcb_get_property_reply(n.connection, activeCookie, nullptr));
+    if (!focus)
+        return std::nullopt;
+    Focus f;
+    f.onWindow = focus->focus == n.window;
+    const QWindowList windows = QGuiApplication::topLevelWindows();
+    for (QWindow *w : windows) {
+        if (w->handle() && xcb_window_t(w->winId()) == focus->focus)
+            f.onProgram = true;
+    }
+    f.active = root && windowValue(active.get()) == n.window;
+    return f;
+}
+
+std::optional<bool> isAbove(QWindow *upper, QWindow *lower)
+{
+    const Native u = nativeOf(upper);
+    const Native l = nativeOf(lower);
+    if (!u.connection || !l.connection)
+        return std::nullopt;
+    const xcb_window_t root = rootOf(u.connection, u.window);
+    if (!root)
+        return std::nullopt;
+    Reply<xcb_get_property_reply_t> reply =
+        getProperty(u.connection, root, atoms(u.connection)[NetClientListStacking], XCB_ATOM_WINDOW, 4096);
+    const std::vector<uint32_t> stacking = values32(reply.get()); // bottom first
+    const auto upperAt = std::find(stacking.begin(), stacking.end(), u.window);
+    const auto lowerAt = std::find(stacking.begin(), stacking.end(), l.window);
+    if (upperAt == stacking.end() || lowerAt == stacking.end())
+        return std::nullopt;
+    return upperAt > lowerAt;
+}
+
+StackingWatch::StackingWatch(std::function<void()> restacked) : m_restacked(std::move(restacked))
+{
+    if (qGuiApp && qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
+        qGuiApp->installNativeEventFilter(this);
+}
+
+StackingWatch::~StackingWatch()
+{
+    if (qGuiApp)
+        qGuiApp->removeNativeEventFilter(this);
+}
+
+bool StackingWatch::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
+{
+    if (eventType != "xcb_generic_event_t")
+        return false;
+    const auto *event = static_cast<const xcb_generic_event_t *>(message);
+    if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+        return false;
+    const auto *notify = reinterpret_cast<const xcb_property_notify_event_t *>(event);
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (x11 && x11->connection()
+        && (notify->atom == atoms(x11->connection())[NetClientListStacking]
+            || notify->atom == atoms(x11->connection())[NetActiveWindow]))
+        m_restacked();
+    return false; // Qt still sees it
+}
+
+StateWatch::StateWatch(std::function<void(QWindow *)> changed) : m_changed(std::move(changed))
+{
+    if (qGuiApp && qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
+        qGuiApp->installNativeEventFilter(this);
+}
+
+StateWatch::~StateWatch()
+{
+    if (qGuiApp)
+        qGuiApp->removeNativeEventFilter(this);
+}
+
+bool StateWatch::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
+{
+    if (eventType != "xcb_generic_event_t")
+        return false;
+    const auto *event = static_cast<const xcb_generic_event_t *>(message);
+    if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+        return false;
+    const auto *notify = reinterpret_cast<const xcb_property_notify_event_t *>(event);
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection() || notify->atom != atoms(x11->connection())[NetWmState])
+        return false;
+    const QWindowList windows = QGuiApplication::topLevelWindows();
+    for (QWindow *w : windows) {
+        if (w->handle() && xcb_window_t(w->winId()) == notify->window) {
+            // After Qt has read the property itself.
+            QMetaObject::invokeMethod(qGuiApp, [changed = m_changed, w = QPointer<QWindow>(w)] {
+                if (w)
+                    changed(w);
+            }, Qt::QueuedConnection);
+        }
+    }
+    return false; // Qt still sees it
+}
+
+bool keepModalStates(QWindow *window)
+{
+    const Native n = nativeOf(window);
+    if (!n.connection)
+        return false;
+    xcb_connection_t *c = n.connection;
+    const xcb_atom_t *a = atoms(c);
+    Reply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, n.window), nullptr));
+    if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
+        return false;
+    Reply<xcb_get_property_reply_t> reply = getProperty(c, n.window, a[NetWmState], XCB_ATOM_ATOM, 1024);
+    std::vector<uint32_t> states = values32(reply.get());
+    bool changed = false;
+    for (xcb_atom_t wanted : {a[NetWmStateModal], a[NetWmStateSkipTaskbar], a[NetWmStateSkipPager]}) {
+        if (std::find(states.begin(), states.end(), wanted) == states.end()) {
+            states.push_back(wanted);
+            changed = true;
+        }
+    }
+    if (!changed)
+        return false;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, n.window, a[NetWmState], XCB_ATOM_ATOM, 32,
+                        uint32_t(states.size()), states.data());
+    xcb_flush(c);
+    return true;
+}
+
+void setInputFocus(QWindow *window)
+{
+    const Native n = nativeOf(window);
+    if (!n.connection)
+        return;
+    // The time of the focus's last change is the server's own here (the
+    // focus went back to a parent when the window that held it was
+    // unmapped), later than any event the program has seen, and the server
+    // refuses a focus given with an earlier time: the current one it is.
+    xcb_set_input_focus(n.connection, XCB_INPUT_FOCUS_PARENT, n.window, XCB_CURRENT_TIME);
+    xcb_flush(n.connection);
+}
+
 WorkspaceWatch::WorkspaceWatch(std::function<void(QWindow *)> moved) : m_moved(std::move(moved))
 {
     if (qGuiApp && qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
@@ -545,6 +747,16 @@ bool WorkspaceWatch::nativeEventFilter(const QByteArray &eventType, void *messag
 
 std::optional<quint32> workspace(QWindow *) { return std::nullopt; }
 std::optional<bool> isIconic(QWindow *) { return std::nullopt; }
+std::optional<Focus> focusOf(QWindow *) { return std::nullopt; }
+std::optional<bool> isAbove(QWindow *, QWindow *) { return std::nullopt; }
+StackingWatch::StackingWatch(std::function<void()> restacked) : m_restacked(std::move(restacked)) {}
+StackingWatch::~StackingWatch() = default;
+bool StackingWatch::nativeEventFilter(const QByteArray &, void *, qintptr *) { return false; }
+StateWatch::StateWatch(std::function<void(QWindow *)> changed) : m_changed(std::move(changed)) {}
+StateWatch::~StateWatch() = default;
+bool StateWatch::nativeEventFilter(const QByteArray &, void *, qintptr *) { return false; }
+bool keepModalStates(QWindow *) { return false; }
+void setInputFocus(QWindow *) {}
 void moveToWorkspace(QWindow *, quint32) {}
 WorkspaceWatch::WorkspaceWatch(std::function<void(QWindow *)> moved) : m_moved(std::move(moved)) {}
 WorkspaceWatch::~WorkspaceWatch() = default;
@@ -557,6 +769,7 @@ std::optional<Place> placeOf(QWindow *) { return std::nullopt; }
 void watchPlace(QWindow *, QObject *, std::function<void()>) {}
 void unwatchPlace(QWindow *) {}
 void configure(QWindow *, const QRect &) {}
+void mapAgainWithoutLargeState(QWindow *) {}
 void skipTaskbar(QWindow *) {}
 void setIconName(QWindow *, const QString &) {}
 

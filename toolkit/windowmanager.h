@@ -54,6 +54,7 @@ struct Place
     // framed the window yet.
     std::optional<QMargins> frame;
     bool framed = false; // put into a window of the window manager's
+    QSize outerSize;      // of the window that holds the client right below the root, its border included
     bool viewable = false; // mapped, and all that holds it
     bool large = false; // maximised or full screen, as the window manager records it
 };
@@ -71,6 +72,14 @@ void unwatchPlace(QWindow *window);
 // X server, or of the window manager once the window is mapped, whatever Qt
 // believes the window's geometry to be.
 void configure(QWindow *window, const QRect &rect);
+
+// Withdraws the shown window and maps it again with the maximised and full
+// screen states taken out of its _NET_WM_STATE: the last way to undo them
+// under a window manager that does not take a request to leave them (awesome
+// 4.3 turns down every request to unmaximise a window maximised both ways).
+// The window manager manages it as a new window then, and places it as it
+// places one.
+void mapAgainWithoutLargeState(QWindow *window);
 
 // Keeps the window out of task bars and pagers (_NET_WM_STATE_SKIP_TASKBAR,
 // _NET_WM_STATE_SKIP_PAGER), before it is mapped.
@@ -93,6 +102,67 @@ std::optional<bool> isIconic(QWindow *window);
 // Asks the window manager to put the window, which it manages, on that
 // workspace.
 void moveToWorkspace(QWindow *window, quint32 workspace);
+
+// Where the keyboard is as the X server holds it, seen from a window of the
+// program: whether the input focus is on a window of the program's (or
+// nowhere it can say), and whether the window manager names this one as the
+// active window (_NET_ACTIVE_WINDOW). Nothing off X11.
+struct Focus
+{
+    bool onProgram = false; // the focus window is one of the program's
+    bool onWindow = false;  // it is this window itself
+    bool active = false;    // the window manager's active window is this one
+};
+std::optional<Focus> focusOf(QWindow *window);
+
+// Whether the window manager stacks `upper` above `lower`, as its list of
+// the windows it manages in their stacking order tells
+// (_NET_CLIENT_LIST_STACKING); nothing where it keeps no such list or lists
+// either window not.
+std::optional<bool> isAbove(QWindow *upper, QWindow *lower);
+
+// Calls back whenever the window manager restacks the windows it manages
+// (its stacking list changes) or makes another window the active one, for as
+// long as it lives.
+class StackingWatch : public QAbstractNativeEventFilter
+{
+public:
+    explicit StackingWatch(std::function<void()> restacked);
+    ~StackingWatch() override;
+    StackingWatch(const StackingWatch &) = delete;
+    StackingWatch &operator=(const StackingWatch &) = delete;
+
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
+
+private:
+    std::function<void()> m_restacked;
+};
+
+// Calls back whenever the window manager or anyone else rewrites the
+// _NET_WM_STATE of a window of the program, for as long as it lives.
+class StateWatch : public QAbstractNativeEventFilter
+{
+public:
+    explicit StateWatch(std::function<void(QWindow *)> changed);
+    ~StateWatch() override;
+    StateWatch(const StateWatch &) = delete;
+    StateWatch &operator=(const StateWatch &) = delete;
+
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
+
+private:
+    std::function<void(QWindow *)> m_changed;
+};
+
+// Puts the states of a window shown modally over the main window back into
+// its _NET_WM_STATE where the window manager dropped them (herbstluftwm
+// writes the property anew with only the states it knows): modal, and out of
+// task bars and pagers. Whether it had to.
+bool keepModalStates(QWindow *window);
+
+// Gives the window the input focus directly, for a window that the window
+// manager already names active but whose focus it left elsewhere.
+void setInputFocus(QWindow *window);
 
 // Tells of each window of the program that the window manager put on
 // another workspace, for as long as it lives.

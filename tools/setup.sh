@@ -19,6 +19,9 @@ POCITKO_TEST_PACKAGES=(
   # without its Breeze decoration it frames nothing, so no frame is tried),
   # and xrandr to give the X server two monitors.
   kwin-x11 kwin-style-breeze icewm fluxbox i3-wm x11-xserver-utils
+  # awesome (hands the focus to a window of its own after a dialog, keeps a
+  # maximise) and herbstluftwm (drops a dialog's modal state).
+  awesome herbstluftwm
   # A copy of the program stalled in its save, for the two-copies test.
   strace
   # FAT through FUSE, as a desktop mounts a USB stick, for the store's tests.

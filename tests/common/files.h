@@ -59,6 +59,12 @@ QByteArray bytes(const char (&s)[N])
     return false;
 }
 
+// A script or program of the test's own: written, then made executable.
+[[nodiscard]] inline bool writeExecutable(const QString &path, const QByteArray &data)
+{
+    return writeBytes(path, data) && QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner);
+}
+
 // What the file holds; "<unreadable>" when it cannot be read.
 inline QByteArray readBytes(const QString &path)
 {

@@ -265,6 +265,13 @@ bool XSession::startWindowManager(const QString &name, QString *why)
             *why = QStringLiteral("cannot write the stand-in for fbsetbg");
             return false;
         }
+    } else if (name == u"awesome") {
+        // The configuration that comes with it (a floating first tag,
+        // title bars, focus that follows the pointer).
+    } else if (name == u"herbstluftwm") {
+        // The configuration that comes with it: dialogs and windows of a
+        // fixed size float. --locked: nothing is drawn before its end.
+        args = {QStringLiteral("--locked")};
     } else if (name != u"icewm") {
         *why = QStringLiteral("no window manager named %1 known to the tests").arg(name);
         return false;
@@ -312,6 +319,19 @@ bool XSession::startWindowManager(const QString &name, QString *why)
         return false;
     }
     const Wid checkWindow = check.section(u'#', 1).trimmed().toUInt(nullptr, 16);
+    if (name == u"herbstluftwm") {
+        // Started locked: its configuration unlocks it at its end, once its
+        // rules are in.
+        const QString locked = pollFor(
+            [&] {
+                return QString::fromUtf8(tool(QStringLiteral("herbstclient"), {QStringLiteral("get"), QStringLiteral("monitors_locked")}).out).trimmed();
+            },
+            [](const QString &value) { return value == u"0"; });
+        if (locked != u"0") {
+            *why = QStringLiteral("herbstluftwm never ran its configuration to the end");
+            return false;
+        }
+    }
     m_wmWindows.append(checkWindow);
     m_wmClientBase = checkWindow & ~resourceIdMask();
     m_wmWindows += viewableWindows(true);
@@ -699,14 +719,20 @@ bool XSession::moveWindow(Wid window, const QPoint &by) const
         const QMargins frame = frameExtents(window);
         if (frame.top() <= 4)
             return false;
-        // The middle of the caption, which bears the title there.
-        const QPoint grip(g.x() + g.width() / 2, g.y() - frame.top() / 2);
+        // The middle of the caption, which bears the title there. awesome
+        // drags a dialog by its caption not at all (a main window it does):
+        // there the window is dragged by its middle with the super key held,
+        // awesome's own way to move any window.
+        const bool bySuper = m_wmName == u"awesome";
+        const QPoint grip = bySuper ? g.center() : QPoint(g.x() + g.width() / 2, g.y() - frame.top() / 2);
         // In steps, each given time: some window managers drop a motion that
         // comes before they have handled the last one.
         // fluxbox begins the drag at the first motion: a pixel's nudge and
         // back begins it where the button went down.
-        args = {QStringLiteral("mousemove"), QString::number(grip.x()), QString::number(grip.y()),
-                QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("sleep"), QStringLiteral("0.2"),
+        args = {QStringLiteral("mousemove"), QString::number(grip.x()), QString::number(grip.y())};
+        if (bySuper)
+            args << QStringLiteral("keydown") << QStringLiteral("super");
+        args += {QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("sleep"), QStringLiteral("0.2"),
                 QStringLiteral("mousemove"), QString::number(grip.x() + 1), QString::number(grip.y()),
                 QStringLiteral("sleep"), QStringLiteral("0.1"), QStringLiteral("mousemove"), QString::number(grip.x()),
                 QString::number(grip.y()), QStringLiteral("sleep"), QStringLiteral("0.1")};
@@ -715,8 +741,10 @@ bool XSession::moveWindow(Wid window, const QPoint &by) const
             args << QStringLiteral("mousemove") << QString::number(grip.x() + by.x() * i / steps)
                  << QString::number(grip.y() + by.y() * i / steps) << QStringLiteral("sleep") << QStringLiteral("0.1");
         }
-        args << QStringLiteral("sleep") << QStringLiteral("0.2") << QStringLiteral("mouseup") << QStringLiteral("1")
-             << QStringLiteral("mousemove") << QStringLiteral("0") << QStringLiteral("0");
+        args << QStringLiteral("sleep") << QStringLiteral("0.2") << QStringLiteral("mouseup") << QStringLiteral("1");
+        if (bySuper)
+            args << QStringLiteral("keyup") << QStringLiteral("super");
+        args << QStringLiteral("mousemove") << QStringLiteral("0") << QStringLiteral("0");
     } else {
         args = {QStringLiteral("windowmove"), QString::number(window), QString::number(g.x() + by.x()),
                 QString::number(g.y() + by.y())};
@@ -727,8 +755,13 @@ bool XSession::moveWindow(Wid window, const QPoint &by) const
 
 bool XSession::waitForWindowManager(Wid window) const
 {
-    // A state that every window manager here keeps: above the others, or
-    // (i3, which keeps no such state) on every workspace.
+    // herbstluftwm keeps none of the states below, but answers its own
+    // client, whose commands come through the X server: it answers once it
+    // has handled what came before.
+    if (m_wmName == u"herbstluftwm")
+        return tool(QStringLiteral("herbstclient"), {QStringLiteral("true")}).ok();
+    // A state that every other window manager here keeps: above the others,
+    // or (i3, which keeps no such state) on every workspace.
     const bool offersAbove = QString::fromUtf8(tool(QStringLiteral("xprop"), {QStringLiteral("-root"),
                                                                               QStringLiteral("_NET_SUPPORTED")}).out)
                                  .contains(QLatin1String("_NET_WM_STATE_ABOVE"));

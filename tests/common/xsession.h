@@ -92,8 +92,8 @@ public:
     // changed.
     bool addLetterKeys(QString *why) const;
     // Starts the window manager (openbox, metacity, kwin, icewm, fluxbox,
-    // i3) on the X server, in a home of its own, and waits until it has
-    // taken over the screen.
+    // i3, awesome, herbstluftwm) on the X server, in a home of its own, and
+    // waits until it has taken over the screen.
     bool startWindowManager(const QString &name, QString *why);
     bool underWindowManager() const { return m_wm.state() == QProcess::Running; }
     // The name it was started by; empty without one.

@@ -6,6 +6,8 @@
 // repository's layout whose tools/setup.sh installs nothing and whose build
 // prints a lot, and whose program says where it was started.
 
+#include "../common/files.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -15,15 +17,6 @@
 namespace {
 
 constexpr int kWaitMs = 30000;
-
-bool writeFile(const QString &path, const QByteArray &bytes, bool executable = false)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        return false;
-    file.close();
-    return !executable || file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
-}
 
 const QByteArray kSetup = R"sh(POCITKO_PACKAGES=()
 pocitko_install() { :; }
@@ -84,9 +77,9 @@ void TestRunScript::folder()
             && top.mkpath(QStringLiteral("home")));
     QFile script(QStringLiteral(RUN_SCRIPT));
     QVERIFY(script.open(QIODevice::ReadOnly));
-    QVERIFY(writeFile(top.filePath(QStringLiteral("repo/run.sh")), script.readAll(), true));
-    QVERIFY(writeFile(top.filePath(QStringLiteral("repo/tools/setup.sh")), kSetup));
-    QVERIFY(writeFile(top.filePath(QStringLiteral("repo/build/pocitko")), kProgram, true));
+    QVERIFY(writeExecutable(top.filePath(QStringLiteral("repo/run.sh")), script.readAll()));
+    QVERIFY(writeBytes(top.filePath(QStringLiteral("repo/tools/setup.sh")), kSetup));
+    QVERIFY(writeExecutable(top.filePath(QStringLiteral("repo/build/pocitko")), kProgram));
     if (oldData)
         QVERIFY(top.mkpath(QStringLiteral("repo/Data")));
 

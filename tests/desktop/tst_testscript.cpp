@@ -9,6 +9,8 @@
 // missing tests, and whose other parts pass, fail or skip as a row says;
 // the counting is CTest's own.
 
+#include "../common/files.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -19,15 +21,6 @@
 namespace {
 
 constexpr int kWaitMs = 120000;
-
-bool writeFile(const QString &path, const QByteArray &bytes, bool executable = false)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        return false;
-    file.close();
-    return !executable || file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
-}
 
 // A CTest project of one test per word of RESULTS, named tN_WORD.
 const QByteArray kSuite = R"cmake(cmake_minimum_required(VERSION 3.25)
@@ -161,12 +154,12 @@ void TestTestScript::verdict()
             && top.mkpath(QStringLiteral("project")) && top.mkpath(QStringLiteral("marks")));
     QFile script(QStringLiteral(TEST_SCRIPT));
     QVERIFY(script.open(QIODevice::ReadOnly));
-    QVERIFY(writeFile(top.filePath(QStringLiteral("repo/test.sh")), script.readAll(), true));
-    QVERIFY(writeFile(top.filePath(QStringLiteral("repo/tools/setup.sh")), kSetup));
-    QVERIFY(writeFile(top.filePath(QStringLiteral("repo/tools/package-check.sh")), kPackageCheck, true));
-    QVERIFY(writeFile(top.filePath(QStringLiteral("repo/fuzz/run.sh")), kFuzz, true));
-    QVERIFY(writeFile(top.filePath(QStringLiteral("repo/tools/sanitize.sh")), kSanitize, true));
-    QVERIFY(writeFile(top.filePath(QStringLiteral("project/CMakeLists.txt")), kSuite));
+    QVERIFY(writeExecutable(top.filePath(QStringLiteral("repo/test.sh")), script.readAll()));
+    QVERIFY(writeBytes(top.filePath(QStringLiteral("repo/tools/setup.sh")), kSetup));
+    QVERIFY(writeExecutable(top.filePath(QStringLiteral("repo/tools/package-check.sh")), kPackageCheck));
+    QVERIFY(writeExecutable(top.filePath(QStringLiteral("repo/fuzz/run.sh")), kFuzz));
+    QVERIFY(writeExecutable(top.filePath(QStringLiteral("repo/tools/sanitize.sh")), kSanitize));
+    QVERIFY(writeBytes(top.filePath(QStringLiteral("project/CMakeLists.txt")), kSuite));
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("TEST_PROJECT"), top.filePath(QStringLiteral("project")));

@@ -299,6 +299,10 @@ private Q_SLOTS:
     void centredUnderLoad();
     void dialogOnTheMainWindowsMonitor();
     void closeRequestOnDialogIsStorno();
+    void keyboardBackAfterDialog_data();
+    void keyboardBackAfterDialog();
+    void dialogNeverBelowItsMainWindow_data();
+    void dialogNeverBelowItsMainWindow();
 
 private:
     // Starts the program in the folder; through the wrapper when one is
@@ -2522,6 +2526,9 @@ void TestEndToEnd::modalWindowFollowsWorkspace()
         // row left.
         QVERIFY(m_x.tool(QStringLiteral("i3-msg"), {QStringLiteral("workspace 1")}).ok());
     }
+    if (qEnvironmentVariable("POCITKO_E2E_WM") == u"herbstluftwm")
+        QSKIP("herbstluftwm turns down every request to move a window to another workspace (_NET_WM_DESKTOP): "
+              "the program cannot take the other window along");
 
     QString why;
     const Wid window = openMainWindow(&why);
@@ -2610,6 +2617,13 @@ void TestEndToEnd::maximiseChangesNothing()
     QVERIFY2(m_x.waitForFocus(window), "the main window lost the input focus");
     QVERIFY(m_x.type(QStringLiteral("x")));
     QCOMPARE(waitForLength(window, 1), lengthText(1));
+    // awesome takes up a maximise a moment after it answers, and the window
+    // may be seen where it was before that: it must be back in the end, the
+    // keyboard with it.
+    QCOMPARE(pollFor(shown, [&](const QString &now) { return now == expected; }), expected);
+    QVERIFY2(m_x.waitForFocus(window), "the main window lost the input focus");
+    QVERIFY(m_x.type(QStringLiteral("y")));
+    QCOMPARE(waitForLength(window, 2), lengthText(2));
     QCOMPARE(m_x.geometry(window), before);
 }
 
@@ -2807,6 +2821,103 @@ void TestEndToEnd::closeRequestOnDialogIsStorno()
     QVERIFY(m_x.type(QStringLiteral("abcdefghij").repeated(17)));
     QCOMPARE(waitForLength(window, 170), lengthText(170));
     QCOMPARE(readBytes(dataFile(QStringLiteral("sms1.txt"))), QByteArray("32766"));
+}
+
+void TestEndToEnd::keyboardBackAfterDialog_data()
+{
+    QTest::addColumn<int>("item");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QPoint>("ok"); // where OK is clicked; none: Escape
+
+    QTest::newRow("Obmedzenie, Escape") << 0 << kLimitDialogName << QPoint();
+    QTest::newRow("Obmedzenie, OK clicked") << 0 << kLimitDialogName << kLimitOk;
+    QTest::newRow("Tlačítko, Escape") << 1 << kButtonTextDialogName << QPoint();
+}
+
+// However a dialog is closed, the keys go to the main window again: the X
+// server has the input focus there, and typing goes on in the field. A click
+// leaves the pointer where the user clicked, over the place the dialog
+// left; some window managers (awesome) then hand the focus to a window of
+// their own.
+void TestEndToEnd::keyboardBackAfterDialog()
+{
+    QFETCH(int, item);
+    QFETCH(QString, name);
+    QFETCH(QPoint, ok);
+
+    QString why;
+    const Wid window = openMainWindow(&why);
+    QVERIFY2(window, qPrintable(why));
+    QVERIFY(m_x.type(QStringLiteral("ab")));
+    QCOMPARE(waitForLength(window, 2), lengthText(2));
+    const Wid dialog = openSettingsDialog(window, item, name, &why);
+    QVERIFY2(dialog, qPrintable(why));
+    const auto restPointer = qScopeGuard([this] {
+        m_x.tool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});
+    });
+    if (ok.isNull()) {
+        QVERIFY(m_x.keys({QStringLiteral("Escape")}));
+    } else {
+        const QPoint at = m_x.geometry(dialog).topLeft() + ok;
+        QVERIFY(m_x.tool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(at.x()),
+                                                     QString::number(at.y()), QStringLiteral("click"),
+                                                     QStringLiteral("1")})
+                    .ok());
+    }
+    if (!waitForDialogGone(name, window, &why)) {
+        const ToolRun active = m_x.tool(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_ACTIVE_WINDOW")});
+        QFAIL(qPrintable(why + QStringLiteral("; the focus is on 0x%1 (the main window 0x%2); ").arg(m_x.focusedWindow(), 0, 16).arg(window, 0, 16)
+                         + QString::fromUtf8(active.out).trimmed()));
+    }
+    QVERIFY(m_x.type(QStringLiteral("cd")));
+    QCOMPARE(waitForLength(window, 4), lengthText(4));
+}
+
+void TestEndToEnd::dialogNeverBelowItsMainWindow_data()
+{
+    QTest::addColumn<QString>("how");
+
+    // The request a task bar sends, the one a program sends for its own
+    // window (xdotool windowraise), and the user's click into the field.
+    QTest::newRow("the main window activated") << "activate";
+    QTest::newRow("the main window raised") << "raise";
+    QTest::newRow("a click on the main window") << "click";
+}
+
+// While a dialog is open, the main window brought to the front in any way
+// has the dialog above it again, with the input: a disabled main window over
+// its dialog would look like a program that hangs.
+void TestEndToEnd::dialogNeverBelowItsMainWindow()
+{
+    QFETCH(QString, how);
+    if (const QString missing = windowManagerMissing(); !missing.isEmpty())
+        QSKIP(qPrintable(missing));
+    if (!QString::fromUtf8(m_x.tool(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTED")}).out)
+             .contains(QLatin1String("_NET_CLIENT_LIST_STACKING")))
+        QSKIP("the window manager keeps no _NET_CLIENT_LIST_STACKING: the stacking order cannot be read");
+
+    QString why;
+    const Wid window = openMainWindow(&why);
+    QVERIFY2(window, qPrintable(why));
+    const Wid dialog = openLimitDialog(window, &why);
+    QVERIFY2(dialog, qPrintable(why));
+
+    if (how == u"click")
+        QVERIFY(m_x.click(clientOrigin(window) + kField));
+    else
+        QVERIFY(m_x.tool(QStringLiteral("xdotool"), {QStringLiteral("window") + how, QString::number(window)}).finished);
+    // Asked of the main window: the window manager has handled what came
+    // before once it answers.
+    QVERIFY2(m_x.waitForWindowManager(window), "the window manager does not answer");
+    auto dialogAbove = [&] {
+        const WidList stacking = m_x.clientList(QStringLiteral("_NET_CLIENT_LIST_STACKING"));
+        return stacking.indexOf(dialog) > stacking.indexOf(window) && stacking.indexOf(window) >= 0;
+    };
+    QVERIFY2(QTest::qWaitFor(dialogAbove, kWaitMs),
+             qPrintable(toString(m_x.clientList(QStringLiteral("_NET_CLIENT_LIST_STACKING")))));
+    QVERIFY2(m_x.waitForFocus(dialog), qPrintable(QStringLiteral("the focus is on ") + toString({m_x.focusedWindow()})));
+    QVERIFY(m_x.keys({QStringLiteral("Escape")}));
+    QVERIFY2(waitForDialogGone(kLimitDialogName, window, &why), qPrintable(why));
 }
 
 POCITKO_GUILESS_MAIN_WITH_ROOT_CASES(TestEndToEnd)

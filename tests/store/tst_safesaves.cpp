@@ -382,6 +382,44 @@ void TestSafeSaves::foreignLinkIsNotFollowedAsRoot_data()
     }
 }
 
+namespace {
+// The link given to another user: reading the target fails as a file that
+// cannot be opened, writing it as one that cannot be created, and the
+// user's own file in "mine" keeps its bytes. Given back to the user, the
+// link is followed and the file written through it.
+void refusedWhileOthersThenFollowed(Target target, const QString &link, const struct passwd &other,
+                                    const QByteArray &precious)
+{
+    const QString path = pathOf(target);
+    const QString name = QFileInfo(path).fileName();
+    QCOMPARE(::lchown(QFile::encodeName(link).constData(), other.pw_uid, other.pw_gid), 0);
+    switch (target) {
+    case Target::Messages: {
+        TStrings items;
+        QCOMPARE(errorOf([&] { LoadMessages(items); }), QStringLiteral("Cannot open file Data/sms.txt"));
+        break;
+    }
+    case Target::Limit: {
+        qint32 value = 0;
+        QVERIFY(!ReadLimit(value));
+        break;
+    }
+    case Target::Button: {
+        ButtonText text = {};
+        QVERIFY(!ReadButtonText(text));
+        break;
+    }
+    }
+    QCOMPARE(errorOf([&] { writeSomething(target); }), QStringLiteral("Cannot create file %1").arg(path));
+    QCOMPARE(readBytes("mine/" + name), precious);
+    QCOMPARE(entriesOf(QStringLiteral("mine")), QStringList{name});
+
+    QCOMPARE(::lchown(QFile::encodeName(link).constData(), 0, 0), 0);
+    writeSomething(target);
+    QCOMPARE(readBytes("mine/" + name), somethingWritten(target));
+}
+} // namespace
+
 void TestSafeSaves::foreignLinkFurtherOnIsNotFollowedAsRoot_data()
 {
     QTest::addColumn<Target>("target");
@@ -421,33 +459,8 @@ void TestSafeSaves::foreignLinkFurtherOnIsNotFollowedAsRoot()
         QVERIFY(QFile::link("../mine/" + name, "shared/" + name));
         foreign = "shared/" + name;
     }
-    QCOMPARE(::lchown(QFile::encodeName(foreign).constData(), nobody->pw_uid, nobody->pw_gid), 0);
-
-    switch (target) {
-    case Target::Messages: {
-        TStrings items;
-        QCOMPARE(errorOf([&] { LoadMessages(items); }), QStringLiteral("Cannot open file Data/sms.txt"));
-        break;
-    }
-    case Target::Limit: {
-        qint32 value = 0;
-        QVERIFY(!ReadLimit(value));
-        break;
-    }
-    case Target::Button: {
-        ButtonText text = {};
-        QVERIFY(!ReadButtonText(text));
-        break;
-    }
-    }
-    QCOMPARE(errorOf([&] { writeSomething(target); }), QStringLiteral("Cannot create file %1").arg(path));
-    QCOMPARE(readBytes("mine/" + name), precious);
-    QCOMPARE(entriesOf(QStringLiteral("mine")), QStringList{name});
-
     // The same chain with every link the user's own is followed.
-    QCOMPARE(::lchown(QFile::encodeName(foreign).constData(), 0, 0), 0);
-    writeSomething(target);
-    QCOMPARE(readBytes("mine/" + name), somethingWritten(target));
+    refusedWhileOthersThenFollowed(target, foreign, *nobody, precious);
 }
 
 // A data folder that somebody else prepared cannot point a save at the
@@ -475,33 +488,8 @@ void TestSafeSaves::foreignLinkIsNotFollowedAsRoot()
         QVERIFY(QFile::link("../mine/" + name, path));
         link = path;
     }
-    QCOMPARE(::lchown(QFile::encodeName(link).constData(), nobody->pw_uid, nobody->pw_gid), 0);
-
-    switch (target) {
-    case Target::Messages: {
-        TStrings items;
-        QCOMPARE(errorOf([&] { LoadMessages(items); }), QStringLiteral("Cannot open file Data/sms.txt"));
-        break;
-    }
-    case Target::Limit: {
-        qint32 value = 0;
-        QVERIFY(!ReadLimit(value));
-        break;
-    }
-    case Target::Button: {
-        ButtonText text = {};
-        QVERIFY(!ReadButtonText(text));
-        break;
-    }
-    }
-    QCOMPARE(errorOf([&] { writeSomething(target); }), QStringLiteral("Cannot create file %1").arg(path));
-    QCOMPARE(readBytes("mine/" + name), precious);
-    QCOMPARE(entriesOf(QStringLiteral("mine")), QStringList{name});
-
     // The user's own link of the same kind is followed.
-    QCOMPARE(::lchown(QFile::encodeName(link).constData(), 0, 0), 0);
-    writeSomething(target);
-    QCOMPARE(readBytes("mine/" + name), somethingWritten(target));
+    refusedWhileOthersThenFollowed(target, link, *nobody, precious);
 }
 
 void TestSafeSaves::defaultsWrittenWholeOrNotAtAll_data()

@@ -49,6 +49,7 @@ void TestSaveStress::killedSaveLeavesAWholeFile_data()
     QTest::addColumn<int>("kills");
     QTest::addColumn<int>("largeCount"); // messages in the large list
     QTest::newRow("here") << false << 1000 << 20000;
+    QTest::newRow("here, 100,000 messages") << false << 300 << 100000;
     // No hard links and no renames that replace nothing: the new file gets
     // its name by a plain rename under the lock.
     QTest::newRow("FAT through FUSE") << true << 300 << 100000;

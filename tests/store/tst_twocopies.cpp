@@ -388,6 +388,31 @@ void TestTwoCopies::killBetweenNamingAndRenameLeavesOne()
     QCOMPARE(dataEntries(), QStringList{"sms.txt"});
 }
 
+namespace {
+// A first run's three files, each then written once; nothing else in Data.
+void firstRunThenAWriteOfEach()
+{
+    TStrings messages;
+    qint32 limit = 0;
+    ButtonText text = {};
+    QCOMPARE(errorOf([&] { EnsureDataFiles(messages, limit, text); }), QString());
+    QCOMPARE(dataEntries(), (QStringList{"sms.txt", "sms1.txt", "sms2.txt"}));
+    QCOMPARE(readBytes(kMessages), QByteArray());
+    QCOMPARE(readBytes(kLimit), QByteArray("32766"));
+    QCOMPARE(readBytes(kButton), QByteArray("Bixel :) "));
+    for (const auto &t : kTargets) {
+        // The settings take the lock themselves; a message save is made
+        // under the caller's.
+        std::unique_ptr<MessageFileLock> lock;
+        if (t.target == Target::Messages)
+            lock = std::make_unique<MessageFileLock>();
+        QCOMPARE(errorOf([&] { writeSomething(t.target); }), QString());
+        QCOMPARE(readBytes(pathOf(t.target)), somethingWritten(t.target));
+    }
+    QCOMPARE(dataEntries(), (QStringList{"sms.txt", "sms1.txt", "sms2.txt"}));
+}
+} // namespace
+
 // A file system without hard links and without renames that replace
 // nothing (FAT and exFAT through FUSE): the first run still makes its
 // three files, whole, and saves still replace them; a file that is there
@@ -396,24 +421,12 @@ void TestTwoCopies::noHardLinksNorExclusiveRenames()
 {
     using Call = datafiles::sys::Call;
     const StoreFaults fat({{Call::OpenUnnamed, EOPNOTSUPP}, {Call::Link, EPERM}, {Call::RenameExclusive, EINVAL}});
+    firstRunThenAWriteOfEach();
+    if (QTest::currentTestFailed())
+        return;
     TStrings messages;
     qint32 limit = 0;
     ButtonText text = {};
-    EnsureDataFiles(messages, limit, text);
-    QCOMPARE(dataEntries(), (QStringList{"sms.txt", "sms1.txt", "sms2.txt"}));
-    QCOMPARE(readBytes(kMessages), QByteArray());
-    QCOMPARE(readBytes(kLimit), QByteArray("32766"));
-    QCOMPARE(readBytes(kButton), QByteArray("Bixel :) "));
-    for (const auto &t : kTargets) {
-        // The settings take the lock themselves; a message save is made under
-        // the caller's.
-        std::unique_ptr<MessageFileLock> lock;
-        if (t.target == Target::Messages)
-            lock = std::make_unique<MessageFileLock>();
-        writeSomething(t.target);
-        QCOMPARE(readBytes(pathOf(t.target)), somethingWritten(t.target));
-    }
-    QCOMPARE(dataEntries(), (QStringList{"sms.txt", "sms1.txt", "sms2.txt"}));
 
     // A default is never written over a file that came meanwhile.
     QVERIFY(QFile::remove(kButton));
@@ -444,23 +457,12 @@ void TestTwoCopies::firstRunAndSavesOnFat()
     } back{m_folder->path()};
     QVERIFY(QDir::setCurrent(fat.path()));
 
+    firstRunThenAWriteOfEach();
+    if (QTest::currentTestFailed())
+        return;
     TStrings messages;
     qint32 limit = 0;
     ButtonText text = {};
-    QCOMPARE(errorOf([&] { EnsureDataFiles(messages, limit, text); }), QString());
-    QCOMPARE(dataEntries(), (QStringList{"sms.txt", "sms1.txt", "sms2.txt"}));
-    QCOMPARE(readBytes(kMessages), QByteArray());
-    QCOMPARE(readBytes(kLimit), QByteArray("32766"));
-    QCOMPARE(readBytes(kButton), QByteArray("Bixel :) "));
-
-    for (const auto &t : kTargets) {
-        std::unique_ptr<MessageFileLock> lock;
-        if (t.target == Target::Messages)
-            lock = std::make_unique<MessageFileLock>();
-        QCOMPARE(errorOf([&] { writeSomething(t.target); }), QString());
-        QCOMPARE(readBytes(pathOf(t.target)), somethingWritten(t.target));
-    }
-    QCOMPARE(dataEntries(), (QStringList{"sms.txt", "sms1.txt", "sms2.txt"}));
 
     // A second start finds what the first left.
     messages.clear();
