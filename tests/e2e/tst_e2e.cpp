@@ -1400,13 +1400,21 @@ void TestEndToEnd::keeperServesALargeTextInParts()
     const QByteArray text = QByteArray("Ahoj \xc4\x8d\n").repeated(2'500'000);
     QProcess *keeper = m_x.startClient(QStringLiteral(POCITKO_KEEPER), {}, QByteArray::number(now) + '\n' + text);
     QVERIFY2(keeper, "the keeper did not start");
-    const ToolRun run = pollFor(
+    // Once the keeper serves the clipboard (its targets are a short read),
+    // the text is read once, with time for a loaded machine to move 20 MB.
+    const ToolRun targets = pollFor(
         [&] {
             return m_x.tool(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"),
                                                       QStringLiteral("clipboard"), QStringLiteral("-t"),
-                                                      QStringLiteral("UTF8_STRING")});
+                                                      QStringLiteral("TARGETS")});
         },
-        [](const ToolRun &r) { return r.ok(); });
+        [](const ToolRun &r) { return r.ok() && r.out.contains("UTF8_STRING"); });
+    QVERIFY2(targets.ok() && targets.out.contains("UTF8_STRING"),
+             qPrintable(QStringLiteral("the keeper offers no text: ") + QString::fromUtf8(targets.out)));
+    const ToolRun run = m_x.tool(QStringLiteral("xclip"),
+                                 {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                                  QStringLiteral("-t"), QStringLiteral("UTF8_STRING")},
+                                 120000);
     QVERIFY2(run.ok(), "xclip read no text");
     QCOMPARE(run.out.size(), text.size());
     QVERIFY(run.out == text);
