@@ -145,6 +145,15 @@ void TEdit::setMaxLength(int length)
     m_maxLength = length;
 }
 
+void TEdit::selectAll()
+{
+    const int length = int(QLineEdit::text().size());
+    if (length == 0)
+        QLineEdit::selectAll();
+    else
+        setSelection(0, length);
+}
+
 void TEdit::paste()
 {
     pasteFrom(QClipboard::Clipboard);

@@ -64,6 +64,11 @@ public:
     // at all when the clipboard holds no text.
     void paste();
 
+    // The whole text selected, the caret at its end. QLineEdit's own lays
+    // the whole text out again for it; the selection alone needs nothing
+    // of the kind, as it is drawn from where it starts and ends.
+    void selectAll();
+
     // The one level of undo: the last change undone, or the undo taken
     // back. redo() only takes an undo back.
     bool canUndo() const { return m_undo.valid && !isReadOnly(); }
