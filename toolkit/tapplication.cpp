@@ -111,6 +111,7 @@ TApplication::TApplication(int &argc, char **argv)
     : QApplication(beforeStart(argc), argv), m_modalKeeper(new ModalKeeper(this))
 {
     Application = this;
+    windowmanager::askAtoms();
     // The menu bar belongs in the window, as the windows were designed;
     // looking for a desktop's global menu would also cost start-up time.
     setAttribute(Qt::AA_DontUseNativeMenuBar);

@@ -99,22 +99,47 @@ Native nativeOf(QWindow *window)
 }
 
 // The atoms, interned once for the one connection that the program has,
-// all in one round trip.
+// all in one round trip: asked for as soon as the program starts
+// (askAtoms()), their answers taken where one is first needed, by which
+// time they have come.
+struct Interned
+{
+    xcb_connection_t *connection = nullptr;
+    bool answered = false;
+    xcb_intern_atom_cookie_t cookies[AtomCount] = {};
+    xcb_atom_t values[AtomCount] = {};
+};
+
+Interned &interned()
+{
+    static Interned i;
+    return i;
+}
+
+void askAtoms(xcb_connection_t *c)
+{
+    Interned &i = interned();
+    if (i.connection == c)
+        return;
+    for (int k = 0; k < AtomCount; ++k)
+        i.cookies[k] = xcb_intern_atom(c, 0, uint16_t(std::strlen(kAtomNames[k])), kAtomNames[k]);
+    xcb_flush(c);
+    i.connection = c;
+    i.answered = false;
+}
+
 const xcb_atom_t *atoms(xcb_connection_t *c)
 {
-    static xcb_connection_t *interned = nullptr;
-    static xcb_atom_t values[AtomCount] = {};
-    if (interned == c)
-        return values;
-    xcb_intern_atom_cookie_t cookies[AtomCount];
-    for (int i = 0; i < AtomCount; ++i)
-        cookies[i] = xcb_intern_atom(c, 0, uint16_t(std::strlen(kAtomNames[i])), kAtomNames[i]);
-    for (int i = 0; i < AtomCount; ++i) {
-        Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(c, cookies[i], nullptr));
-        values[i] = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    Interned &i = interned();
+    askAtoms(c);
+    if (!i.answered) {
+        for (int k = 0; k < AtomCount; ++k) {
+            Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(c, i.cookies[k], nullptr));
+            i.values[k] = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        }
+        i.answered = true;
     }
-    interned = c;
-    return values;
+    return i.values;
 }
 
 Reply<xcb_get_property_reply_t> getProperty(xcb_connection_t *c, xcb_window_t window, xcb_atom_t property,
@@ -158,31 +183,52 @@ xcb_window_t rootOf(xcb_connection_t *c, xcb_window_t window)
 // to itself.
 bool wmRuns(xcb_connection_t *c, xcb_window_t root, const xcb_atom_t *a)
 {
-    Reply<xcb_get_property_reply_t> check = getProperty(c, root, a[NetSupportingWmCheck], XCB_ATOM_WINDOW, 1);
+    // The root's property and its event masks asked for together: one
+    // round trip where no window manager runs.
+    const xcb_get_property_cookie_t checkCookie =
+        xcb_get_property(c, 0, root, a[NetSupportingWmCheck], XCB_ATOM_WINDOW, 0, 1);
+    const xcb_get_window_attributes_cookie_t attributesCookie = xcb_get_window_attributes(c, root);
+    Reply<xcb_get_property_reply_t> check(xcb_get_property_reply(c, checkCookie, nullptr));
+    Reply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(c, attributesCookie, nullptr));
     if (const xcb_window_t wm = windowValue(check.get())) {
         Reply<xcb_get_property_reply_t> self = getProperty(c, wm, a[NetSupportingWmCheck], XCB_ATOM_WINDOW, 1);
         if (windowValue(self.get()) == wm)
             return true;
     }
-    Reply<xcb_get_window_attributes_reply_t> attributes(
-        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, root), nullptr));
     return attributes && (attributes->all_event_masks & XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT);
 }
 
 // Whether the running window manager lists the hint among those it offers.
-bool supports(xcb_connection_t *c, xcb_window_t root, const xcb_atom_t *a, xcb_atom_t hint)
+xcb_get_property_cookie_t askSupported(xcb_connection_t *c, xcb_window_t root, const xcb_atom_t *a)
 {
-    Reply<xcb_get_property_reply_t> supported = getProperty(c, root, a[NetSupported], XCB_ATOM_ATOM, 4096);
-    for (uint32_t atom : values32(supported.get())) {
+    return xcb_get_property(c, 0, root, a[NetSupported], XCB_ATOM_ATOM, 0, 4096);
+}
+
+bool lists(const xcb_get_property_reply_t *supported, xcb_atom_t hint)
+{
+    for (uint32_t atom : values32(supported)) {
         if (atom == hint)
             return true;
     }
     return false;
 }
 
+bool supports(xcb_connection_t *c, xcb_window_t root, const xcb_atom_t *a, xcb_atom_t hint)
+{
+    Reply<xcb_get_property_reply_t> supported(xcb_get_property_reply(c, askSupported(c, root, a), nullptr));
+    return lists(supported.get(), hint);
+}
+
 bool offersFrameExtents(xcb_connection_t *c, xcb_window_t root, const xcb_atom_t *a)
 {
-    return wmRuns(c, root, a) && supports(c, root, a, a[NetRequestFrameExtents]);
+    // What it offers asked for with the check, in the same round trip.
+    const xcb_get_property_cookie_t supportedCookie = askSupported(c, root, a);
+    if (!wmRuns(c, root, a)) {
+        xcb_discard_reply(c, supportedCookie.sequence);
+        return false;
+    }
+    Reply<xcb_get_property_reply_t> supported(xcb_get_property_reply(c, supportedCookie, nullptr));
+    return lists(supported.get(), a[NetRequestFrameExtents]);
 }
 
 // _NET_FRAME_EXTENTS of the window, in QMargins' order.
@@ -260,6 +306,15 @@ PlaceWatcher *placeWatcher()
 }
 
 } // namespace
+
+void askAtoms()
+{
+    if (!qGuiApp)
+        return;
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (x11 && x11->connection())
+        askAtoms(x11->connection());
+}
 
 void setBorderIcons(QWindow *window, const BorderIcons &icons)
 {
@@ -745,6 +800,7 @@ bool WorkspaceWatch::nativeEventFilter(const QByteArray &eventType, void *messag
 
 #else
 
+void askAtoms() {}
 std::optional<quint32> workspace(QWindow *) { return std::nullopt; }
 std::optional<bool> isIconic(QWindow *) { return std::nullopt; }
 std::optional<Focus> focusOf(QWindow *) { return std::nullopt; }

@@ -18,6 +18,12 @@ class QWindow;
 // nothing) off X11, without a native window, or in a build without xcb.
 namespace windowmanager {
 
+// Asks the X server for the names of the window-manager conventions that the
+// program uses, all at once and without waiting: the answers come while the
+// program builds its windows and are taken where one is first needed. Once
+// the application object is there; later calls do nothing.
+void askAtoms();
+
 // The border icons of a window, as the window manager is to offer them.
 struct BorderIcons
 {
