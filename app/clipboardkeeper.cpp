@@ -69,13 +69,19 @@ bool toLatin1(const std::string &utf8, std::string *latin1)
     return true;
 }
 
-xcb_atom_t intern(xcb_connection_t *c, const char *name)
+// The atoms named, all asked for before the first answer is waited for:
+// one round trip.
+template <std::size_t N>
+void internAtoms(xcb_connection_t *c, const char *const (&names)[N], xcb_atom_t *const (&atoms)[N])
 {
-    xcb_intern_atom_reply_t *r =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
-    const xcb_atom_t atom = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(r);
-    return atom;
+    xcb_intern_atom_cookie_t cookies[N];
+    for (std::size_t i = 0; i < N; ++i)
+        cookies[i] = xcb_intern_atom(c, 0, uint16_t(std::strlen(names[i])), names[i]);
+    for (std::size_t i = 0; i < N; ++i) {
+        xcb_intern_atom_reply_t *r = xcb_intern_atom_reply(c, cookies[i], nullptr);
+        *atoms[i] = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(r);
+    }
 }
 
 class Keeper
@@ -84,15 +90,11 @@ public:
     Keeper(xcb_connection_t *c, xcb_timestamp_t time, std::string text) : m_c(c), m_time(time), m_text(std::move(text))
     {
         m_hasLatin1 = toLatin1(m_text, &m_latin1);
-        m_clipboard = intern(c, "CLIPBOARD");
-        m_targets = intern(c, "TARGETS");
-        m_timestamp = intern(c, "TIMESTAMP");
-        m_multiple = intern(c, "MULTIPLE");
-        m_atomPair = intern(c, "ATOM_PAIR");
-        m_incr = intern(c, "INCR");
-        m_utf8 = intern(c, "UTF8_STRING");
-        m_plainUtf8 = intern(c, "text/plain;charset=utf-8");
-        m_textTarget = intern(c, "TEXT");
+        internAtoms(c,
+                    {"CLIPBOARD", "TARGETS", "TIMESTAMP", "MULTIPLE", "ATOM_PAIR", "INCR", "UTF8_STRING",
+                     "text/plain;charset=utf-8", "TEXT"},
+                    {&m_clipboard, &m_targets, &m_timestamp, &m_multiple, &m_atomPair, &m_incr, &m_utf8,
+                     &m_plainUtf8, &m_textTarget});
         // What one request may carry, less its header.
         m_chunk = std::size_t(xcb_get_maximum_request_length(c)) * 4 - 64;
         xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;

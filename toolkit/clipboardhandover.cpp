@@ -107,13 +107,19 @@ bool runEventsUntil(const QDeadlineTimer &deadline, Done done)
     return true;
 }
 
-xcb_atom_t internAtom(xcb_connection_t *c, const char *name, bool onlyIfExists)
+// The atoms named, all asked for before the first answer is waited for:
+// one round trip.
+template <std::size_t N>
+void internAtoms(xcb_connection_t *c, const char *const (&names)[N], xcb_atom_t *const (&atoms)[N])
 {
-    xcb_intern_atom_reply_t *reply =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, onlyIfExists, uint16_t(std::strlen(name)), name), nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return atom;
+    xcb_intern_atom_cookie_t cookies[N];
+    for (std::size_t i = 0; i < N; ++i)
+        cookies[i] = xcb_intern_atom(c, 0, uint16_t(std::strlen(names[i])), names[i]);
+    for (std::size_t i = 0; i < N; ++i) {
+        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(c, cookies[i], nullptr);
+        *atoms[i] = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+    }
 }
 
 // The hand-over's own X connection, beside Qt's: the answers to its
@@ -128,11 +134,9 @@ public:
     {
         if (xcb_connection_has_error(m_c))
             return;
-        clipboard = internAtom(m_c, "CLIPBOARD", false);
-        manager = internAtom(m_c, "CLIPBOARD_MANAGER", false);
-        saveTargets = internAtom(m_c, "SAVE_TARGETS", false);
-        timestamp = internAtom(m_c, "TIMESTAMP", false);
-        answer = answerProperty.isEmpty() ? saveTargets : internAtom(m_c, answerProperty.constData(), false);
+        const char *const answerName = answerProperty.isEmpty() ? "SAVE_TARGETS" : answerProperty.constData();
+        internAtoms(m_c, {"CLIPBOARD", "CLIPBOARD_MANAGER", "SAVE_TARGETS", "TIMESTAMP", answerName},
+                    {&clipboard, &manager, &saveTargets, &timestamp, &answer});
         xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data;
         m_window = xcb_generate_id(m_c);
         xcb_create_window(m_c, XCB_COPY_FROM_PARENT, m_window, screen->root, 0, 0, 1, 1, 0,
