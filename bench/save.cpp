@@ -23,9 +23,12 @@
 //   file_ms     the store's atomic write of those bytes over a file of the
 //               same size beside Data/sms.txt
 //               (datafiles::saveFile)
+//   copy_ms     the message put on the clipboard alone, as the command's copy
+//               does it (QClipboard::setText: Qt takes the selection and asks
+//               the X server whether it has it, a round trip)
 //
 // Prints one line a run:
-//   save_ms=... replace_ms=... write_ms=... join_ms=... file_ms=... bytes=...
+//   save_ms=... replace_ms=... write_ms=... join_ms=... file_ms=... copy_ms=... bytes=...
 //   items=... saved=1 synced=1
 // saved=1 when the file grew and the list has one item more; synced=1 when,
 // during the save, fsync(2) or fdatasync(2) reached both the file that
@@ -41,7 +44,9 @@
 #include "store/savefile.h"
 #include "toolkit/tapplication.h"
 
+#include <QClipboard>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QFile>
 
 #include <cerrno>
@@ -159,6 +164,7 @@ struct Run
     double writeMs = -1;
     double joinMs = -1;
     double fileMs = -1;
+    double copyMs = -1;
     bool saved = false;
     bool synced = false;
 };
@@ -261,11 +267,23 @@ void timeApart(Run &run, QByteArray &bytes)
     ::unlink(kApart);
 }
 
+// For reference: the copy alone, of the message just saved.
+void timeCopy(Run &run)
+{
+    const QString text = Form1->Edit1->text();
+    ::sync();
+    QElapsedTimer t;
+    t.start();
+    QGuiApplication::clipboard()->setText(text);
+    run.copyMs = elapsedMs(t);
+    processFor(20);
+}
+
 void report(const Run &run)
 {
-    std::printf("save_ms=%.3f replace_ms=%.3f write_ms=%.3f join_ms=%.3f file_ms=%.3f "
+    std::printf("save_ms=%.3f replace_ms=%.3f write_ms=%.3f join_ms=%.3f file_ms=%.3f copy_ms=%.3f "
                 "bytes=%lld items=%d saved=%d synced=%d\n",
-                run.saveMs, run.replaceMs, run.writeMs, run.joinMs, run.fileMs,
+                run.saveMs, run.replaceMs, run.writeMs, run.joinMs, run.fileMs, run.copyMs,
                 (long long)fileSize(kMessageFile), Form1->ListBox1->Items->count(), run.saved ? 1 : 0,
                 run.synced ? 1 : 0);
 }
@@ -305,6 +323,7 @@ int main(int argc, char *argv[])
         QByteArray bytes;
         timeApart(run, bytes);
         timeWrite(run, bytes);
+        timeCopy(run);
         report(run);
     }
     return failures == runs ? 2 : 0;
