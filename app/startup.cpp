@@ -10,6 +10,8 @@
 
 void startUp()
 {
+    // First, as the program has always begun (it has nothing left to do:
+    // toolkit/tapplication.h).
     Application->Initialize();
     // What Qt itself draws for the windows (a field's context menu, the OK
     // of the error box) speaks Slovak too, where Qt's translations are.
