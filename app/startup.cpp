@@ -10,7 +10,7 @@
 
 void startUp()
 {
-    // First, as the program has always begun (it has nothing left to do:
+    // The start-up's first step, with nothing left to do (see
     // toolkit/tapplication.h).
     Application->Initialize();
     // What Qt itself draws for the windows (a field's context menu, the OK
