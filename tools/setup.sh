@@ -35,10 +35,17 @@ POCITKO_TEST_PACKAGES+=(
 # The real window managers for the window checks, from the table that the
 # tests read too (tests/common/windowmanagers.ini): each one's packages,
 # those not listed above.
-pocitko_window_manager_packages() {
-  sed -n 's/^[[:space:]]*packages[[:space:]]*=//p' "$(dirname "${BASH_SOURCE[0]}")/../tests/common/windowmanagers.ini"
+POCITKO_WINDOW_MANAGERS=$(dirname "${BASH_SOURCE[0]}")/../tests/common/windowmanagers.ini
+# pocitko_window_manager KEY [NAME]: the KEY's value in the NAME's section,
+# or in every section, one a line.
+pocitko_window_manager() {
+  awk -v key="$1" -v name="${2:-}" '
+    /^\[/ { section = substr($0, 2, length($0) - 2); next }
+    (name == "" || section == name) && $0 ~ "^[[:space:]]*" key "[[:space:]]*=" {
+      sub(/^[^=]*=[[:space:]]*/, ""); print
+    }' "$POCITKO_WINDOW_MANAGERS"
 }
-for pocitko_package in $(pocitko_window_manager_packages); do
+for pocitko_package in $(pocitko_window_manager packages); do
   [[ " ${POCITKO_TEST_PACKAGES[*]} " == *" $pocitko_package "* ]] || POCITKO_TEST_PACKAGES+=("$pocitko_package")
 done
 unset pocitko_package
