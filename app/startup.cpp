@@ -10,6 +10,8 @@
 
 void startUp()
 {
+    // The start-up's first step, with nothing left to do (see
+    // toolkit/tapplication.h).
     Application->Initialize();
     // What Qt itself draws for the windows (a field's context menu, the OK
     // of the error box) speaks Slovak too, where Qt's translations are.

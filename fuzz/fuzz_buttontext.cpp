@@ -6,6 +6,7 @@
 #include "check.h"
 
 #include "store/formats.h"
+#include "tests/common/wholedata.h"
 #include "base/codepage.h"
 
 #include <QByteArray>
@@ -31,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *bytes, std::size_t siz
     const QByteArray raw(reinterpret_cast<const char *>(bytes), qsizetype(size));
     const QByteArray data = formats::textModeRead(raw);
 
-    const QByteArray text = formats::parseButtonText(data);
+    const QByteArray text = wholedata::parseButtonText(data);
     FUZZ_CHECK(text.size() <= formats::kButtonTextMax);
     FUZZ_CHECK(data.startsWith(text));
     const qsizetype lf = data.indexOf('\n');

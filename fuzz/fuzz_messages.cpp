@@ -7,6 +7,7 @@
 #include "check.h"
 
 #include "store/formats.h"
+#include "tests/common/wholedata.h"
 #include "base/codepage.h"
 #include "toolkit/tstrings.h"
 
@@ -63,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
 
     const QList<TStrings::Span> spans = formats::messageSpans(bytes);
-    const QStringList items = formats::splitMessages(bytes);
+    const QStringList items = wholedata::splitMessages(bytes);
     const QList<QByteArray> expected = referenceItems(bytes);
 
     FUZZ_CHECK(spans.size() == expected.size());
@@ -87,14 +88,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     // Joined from the bytes and from the strings: one file.
     const QByteArray joined = formats::joinMessages(list);
-    FUZZ_CHECK(joined == formats::joinMessages(items));
+    FUZZ_CHECK(joined == wholedata::joinMessages(items));
     qsizetype length = 0;
     for (const QByteArray &item : expected)
         length += item.size() + 2;
     FUZZ_CHECK(joined.size() == length);
 
     // Split again: the same items.
-    FUZZ_CHECK(formats::splitMessages(joined) == items);
+    FUZZ_CHECK(wholedata::splitMessages(joined) == items);
     const QList<TStrings::Span> again = formats::messageSpans(joined);
     FUZZ_CHECK(again.size() == expected.size());
     for (qsizetype i = 0; i < again.size(); ++i)

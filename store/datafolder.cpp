@@ -38,16 +38,6 @@ QString messageFilePath()
     return filePath(DataFile::Messages);
 }
 
-QString limitFilePath()
-{
-    return filePath(DataFile::Limit);
-}
-
-QString buttonTextFilePath()
-{
-    return filePath(DataFile::ButtonText);
-}
-
 void makeFolder()
 {
     ::mkdir(kFolder, 0777); // it may be there, or impossible

@@ -18,9 +18,7 @@ QByteArray fileName(DataFile file);
 // give it: "Data/sms.txt".
 QString filePath(DataFile file);
 
-QString messageFilePath();    // "Data/sms.txt"
-QString limitFilePath();      // "Data/sms1.txt"
-QString buttonTextFilePath(); // "Data/sms2.txt"
+QString messageFilePath(); // "Data/sms.txt"
 
 // Makes the folder where it is missing, where that is possible.
 void makeFolder();

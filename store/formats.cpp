@@ -1,9 +1,5 @@
 #include "store/formats.h"
 
-#include "base/codepage.h"
-
-#include <QString>
-
 #include <algorithm>
 #include <cstring>
 
@@ -65,16 +61,6 @@ QList<CodePageItems::Span> messageSpans(QByteArrayView bytes)
     return spans;
 }
 
-QStringList splitMessages(QByteArrayView bytes)
-{
-    const QList<CodePageItems::Span> spans = messageSpans(bytes);
-    QStringList items;
-    items.reserve(spans.size());
-    for (const CodePageItems::Span &s : spans)
-        items.append(codepage::toUnicode(bytes.sliced(s.start, s.length)));
-    return items;
-}
-
 namespace {
 
 // Every item followed by the message end; item(i) gives item i's bytes.
@@ -95,11 +81,6 @@ QByteArray joinItems(qsizetype count, Item item)
 }
 
 } // namespace
-
-QByteArray joinMessages(const QStringList &items)
-{
-    return joinItems(items.size(), [&](qsizetype i) { return codepage::fromUnicode(items.at(i)); });
-}
 
 QByteArray joinMessages(const CodePageItems &items)
 {
@@ -210,13 +191,6 @@ void ButtonTextReader::feed(QByteArrayView data)
         if (c == '\n' || m_text.size() == kButtonTextMax)
             m_done = true;
     }
-}
-
-QByteArray parseButtonText(QByteArrayView data)
-{
-    ButtonTextReader reader;
-    reader.feed(data);
-    return reader.text();
 }
 
 } // namespace formats

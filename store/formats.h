@@ -2,7 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QStringList>
+#include <QList>
 #include <QtGlobal>
 
 #include "base/codepageitems.h"
@@ -21,11 +21,10 @@ namespace formats {
 
 // --- Message file -----------------------------------------------------------
 
-// The items of a message file. An item runs up to the first CR, LF or zero
-// byte; after it one CR and then one LF are skipped if present. The list
-// ends at a zero byte or at the end of the data (neither starts an item).
-QStringList splitMessages(QByteArrayView bytes);
-// The same items as spans of the bytes, converted to nothing.
+// The items of a message file, as spans of its bytes (converted to
+// nothing). An item runs up to the first CR, LF or zero byte; after it one
+// CR and then one LF are skipped if present. The list ends at a zero byte
+// or at the end of the data (neither starts an item).
 QList<CodePageItems::Span> messageSpans(QByteArrayView bytes);
 
 // What follows every item in a message file: CR LF, the last item's too.
@@ -34,7 +33,6 @@ inline constexpr char kMessageEnd[] = "\r\n";
 // The bytes of a message file: every item followed by CR LF. Items that
 // were loaded from such a file, and added to since, are in this form
 // already: their block is given as it is.
-QByteArray joinMessages(const QStringList &items);
 QByteArray joinMessages(const CodePageItems &items);
 
 // Gives the items the message file's bytes, in one go: the file's block,
@@ -101,8 +99,5 @@ private:
     QByteArray m_text;
     bool m_done = false;
 };
-
-// The button text in data that is given whole.
-QByteArray parseButtonText(QByteArrayView data);
 
 } // namespace formats

@@ -136,10 +136,6 @@ TApplication::~TApplication()
         Application = nullptr;
 }
 
-void TApplication::Initialize()
-{
-}
-
 void TApplication::installQtTranslation(const QString &name)
 {
     if (m_qtTranslations.contains(name))

@@ -24,7 +24,11 @@ public:
     TApplication(int &argc, char **argv);
     ~TApplication() override;
 
-    void Initialize();
+    // The start-up's first step (app/startup.cpp), kept there so that the
+    // program starts in the order it was written in: prepare the
+    // application, set it up, create the windows, run. What it would
+    // prepare the constructor has already done, so it does nothing.
+    void Initialize() {}
 
     // Installs one of Qt's own translations (for the texts Qt draws: a
     // field's context menu, the OK of the error box), where it is there.

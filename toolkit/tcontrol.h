@@ -8,7 +8,7 @@
 #include <QWidget>
 
 // What every control adds to the Qt widget beneath it, set from the window
-// designs (resources/*.ui):
+// designs (mainwindow/tform1.ui, dialogs/tformN.ui):
 // - a hint that is shown as the tooltip only while the control's own
 //   showHint switch is on (also while the control is disabled), and is the
 //   control's description for screen readers once it has been shown;

@@ -52,9 +52,12 @@ public:
     // "biSystemMenu", "biMinimize", joined by commas; none for a dialog.
     void setBorderIcons(const QString &icons);
     void setActiveControl(const QString &name) { m_activeControlName = name; }
-    // The window's font colour would serve only controls that draw their
-    // text in the platform's own colours (the buttons): the design's value
-    // shows nowhere, and is not kept.
+    // The main window's design gives the window a font colour (red), and its
+    // generated code sets it here. That colour would serve only controls
+    // that draw their text in the platform's own colours (the buttons) or
+    // are never shown (the hidden list), so it shows nowhere, and is not
+    // kept: this hides TControl::setFontColor, whose palette a window would
+    // hand down to every child that sets no colour of its own.
     void setFontColor(const QColor &) {}
 
     // The caption; setting the one it shows does nothing.

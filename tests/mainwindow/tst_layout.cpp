@@ -121,6 +121,19 @@ private Q_SLOTS:
         QCOMPARE(Form1->ListBox1->palette().color(QPalette::Text), QColor(0, 0, 0));
     }
 
+    // The design's red window font colour reaches no control: the window
+    // and what takes its colours from it keep the standard text colours.
+    void windowFontColourShowsNowhere()
+    {
+        const QPalette standard = TApplication::standardPalette();
+        const QList<QWidget *> widgets{Form1, Form1->menuBar(), Form1->ListBox2, Form1->Button5};
+        for (QWidget *w : widgets) {
+            QCOMPARE(w->palette().color(QPalette::WindowText), standard.color(QPalette::WindowText));
+            QCOMPARE(w->palette().color(QPalette::Text), standard.color(QPalette::Text));
+            QCOMPARE(w->palette().color(QPalette::ButtonText), standard.color(QPalette::ButtonText));
+        }
+    }
+
     void pictures()
     {
         const QPixmap ball = Form1->Image1->pixmap();

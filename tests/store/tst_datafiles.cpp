@@ -3,6 +3,8 @@
 
 #include "storecases.h"
 
+#include "../common/wholedata.h"
+
 class TestDataFiles : public QObject
 {
     Q_OBJECT
@@ -74,8 +76,8 @@ void TestDataFiles::cleanup()
 void TestDataFiles::paths()
 {
     QCOMPARE(datafiles::messageFilePath(), kMessages);
-    QCOMPARE(datafiles::limitFilePath(), kLimit);
-    QCOMPARE(datafiles::buttonTextFilePath(), kButton);
+    QCOMPARE(datafiles::filePath(datafiles::DataFile::Limit), kLimit);
+    QCOMPARE(datafiles::filePath(datafiles::DataFile::ButtonText), kButton);
 
     // Resolved against the working directory at each call.
     QVERIFY(makeData());
@@ -501,7 +503,7 @@ void TestDataFiles::saveMessages()
     // An item with a line feed comes back as two.
     TStrings back;
     LoadMessages(back);
-    QCOMPARE(back.toList(), formats::splitMessages(data));
+    QCOMPARE(back.toList(), wholedata::splitMessages(data));
 }
 
 void TestDataFiles::saveLeavesListAlone()

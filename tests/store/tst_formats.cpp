@@ -1,4 +1,5 @@
 #include "../common/files.h"
+#include "../common/wholedata.h"
 #include "store/formats.h"
 #include "toolkit/tstrings.h"
 
@@ -103,7 +104,7 @@ void TestFormats::splitMessages()
 {
     QFETCH(QByteArray, data);
     QFETCH(QStringList, items);
-    QCOMPARE(formats::splitMessages(data), items);
+    QCOMPARE(wholedata::splitMessages(data), items);
 }
 
 // Lines of every length from none to past two blocks of the wide scan,
@@ -131,7 +132,7 @@ void TestFormats::splitLongerLines_data()
     for (qsizetype cut : {qsizetype(1), qsizetype(15), qsizetype(16), qsizetype(17), whole.size() / 2}) {
         QByteArray cutShort = whole;
         cutShort[cut] = '\0';
-        QStringList kept = formats::splitMessages(whole.first(cut));
+        QStringList kept = wholedata::splitMessages(whole.first(cut));
         QTest::addRow("zero byte at %lld", (long long)cut) << cutShort << kept;
     }
 }
@@ -140,7 +141,7 @@ void TestFormats::splitLongerLines()
 {
     QFETCH(QByteArray, data);
     QFETCH(QStringList, items);
-    QCOMPARE(formats::splitMessages(data), items);
+    QCOMPARE(wholedata::splitMessages(data), items);
     // The list made from the same bytes holds the same items.
     TStrings list;
     formats::assignMessages(list, data);
@@ -168,7 +169,7 @@ void TestFormats::joinMessages()
 {
     QFETCH(QStringList, items);
     QFETCH(QByteArray, data);
-    QCOMPARE(formats::joinMessages(items), data);
+    QCOMPARE(wholedata::joinMessages(items), data);
 }
 
 void TestFormats::messagesRoundTripEveryByte()
@@ -185,17 +186,17 @@ void TestFormats::messagesRoundTripEveryByte()
             data.append("\r\n");
     }
     data.append("\r\n\r\n"); // and an empty line
-    const QStringList items = formats::splitMessages(data);
+    const QStringList items = wholedata::splitMessages(data);
     QCOMPARE(items.size(), 253 / 17 + 2);
-    QCOMPARE(formats::joinMessages(items), data);
+    QCOMPARE(wholedata::joinMessages(items), data);
 }
 
 void TestFormats::messageWithLineFeedComesBackAsTwo()
 {
-    const QByteArray data = formats::joinMessages({"one\ntwo"});
-    QCOMPARE(formats::splitMessages(data), (QStringList{"one", "two"}));
+    const QByteArray data = wholedata::joinMessages({"one\ntwo"});
+    QCOMPARE(wholedata::splitMessages(data), (QStringList{"one", "two"}));
     // and "a LF b" is saved back as "a CRLF b CRLF"
-    QCOMPARE(formats::joinMessages(formats::splitMessages("a\nb")), bytes("a\r\nb\r\n"));
+    QCOMPARE(wholedata::joinMessages(wholedata::splitMessages("a\nb")), bytes("a\r\nb\r\n"));
 }
 
 void TestFormats::joinedListGivesItsBlock_data()
@@ -236,7 +237,7 @@ void TestFormats::joinedListGivesItsBlock()
         list.add(item);
     const QByteArray result = formats::joinMessages(list);
     QCOMPARE(result, joined);
-    QCOMPARE(formats::joinMessages(list.toList()), joined);
+    QCOMPARE(wholedata::joinMessages(list.toList()), joined);
     const std::optional<QByteArray> block = list.blockEndingEachWith(formats::kMessageEnd);
     QCOMPARE(block.has_value(), asItIs);
     if (asItIs && !result.isEmpty())
@@ -456,7 +457,7 @@ void TestFormats::buttonText()
     QFETCH(QByteArray, data);
     QFETCH(QByteArray, text);
 
-    QCOMPARE(formats::parseButtonText(data), text);
+    QCOMPARE(wholedata::parseButtonText(data), text);
     for (const int piece : kPieceSizes) {
         formats::ButtonTextReader reader;
         feedInPieces(reader, data, piece);
