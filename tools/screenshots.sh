@@ -27,13 +27,6 @@ if [ $# -gt 1 ]; then
   echo "usage: $0 [--window-manager[=openbox|kwin]] [FOLDER]" >&2
   exit 2
 fi
-# The window manager's command, and the package that brings it.
-wm_command=$wm
-wm_package=$wm
-if [ "$wm" = kwin ]; then
-  wm_command=kwin_x11
-  wm_package="kwin-x11 kwin-style-breeze dbus-daemon"
-fi
 out=$(realpath -m -- "${1:-$top/docs}")
 program=$(realpath -m -- "${POCITKO:-$top/build/pocitko}")
 if [ ! -x "$program" ]; then
@@ -43,10 +36,20 @@ fi
 
 # shellcheck source=tools/setup.sh
 . "$top/tools/setup.sh"
+# The window manager's command, its packages and what it needs, from the
+# table that the tests read (tests/common/windowmanagers.ini).
+wm_command=
+if [ -n "$wm" ]; then
+  wm_command=$(pocitko_window_manager command "$wm")
+  wm_packages=$(pocitko_window_manager packages "$wm")
+  wm_env=$(pocitko_window_manager env "$wm")
+  wm_bus=
+  [ "$(pocitko_window_manager needs "$wm")" != session-bus ] || wm_bus="dbus-run-session --"
+fi
 command -v import >/dev/null 2>&1 || pocitko_install imagemagick
 # shellcheck disable=SC2086 # the packages are words
-[ -z "$wm" ] || command -v "$wm_command" >/dev/null 2>&1 || pocitko_install $wm_package
-for tool in Xvfb xdotool import $wm_command; do
+[ -z "$wm" ] || command -v "${wm_command%% *}" >/dev/null 2>&1 || pocitko_install $wm_packages
+for tool in Xvfb xdotool import ${wm_command%% *}; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "$tool is missing (packages: xvfb xdotool imagemagick)" >&2
     exit 1
@@ -91,13 +94,8 @@ mkdir -m 700 "$XDG_RUNTIME_DIR" "$work/run"
 
 if [ -n "$wm" ]; then
   mkdir -p "$work/home"
-  if [ "$wm" = kwin ]; then
-    # KWin on a session bus of its own, without compositing, which an X
-    # server without GL cannot give.
-    HOME="$work/home" KWIN_COMPOSE=N dbus-run-session -- kwin_x11 --replace >/dev/null 2>&1 &
-  else
-    HOME="$work/home" "$wm" --sm-disable >/dev/null 2>&1 &
-  fi
+  # shellcheck disable=SC2086 # the settings and the command are words
+  HOME="$work/home" env $wm_env $wm_bus $wm_command >/dev/null 2>&1 &
   wm_pid=$!
   wait_for sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
     { echo "$wm did not take over the screen" >&2; exit 1; }

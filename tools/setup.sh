@@ -12,16 +12,9 @@ POCITKO_TEST_PACKAGES=(
   xvfb xauth xdotool xclip x11-utils x11-xkb-utils python3
   libxcb-damage0-dev
   clang libclang-rt-14-dev desktop-file-utils
-  # Real window managers for the window checks, and a client to ask them.
-  openbox metacity wmctrl
-  # Window managers whose minimise, workspaces and placing each work their
-  # own way (KWin runs on a D-Bus session of its own: dbus-daemon, below;
-  # without its Breeze decoration it frames nothing, so no frame is tried),
-  # and xrandr to give the X server two monitors.
-  kwin-x11 kwin-style-breeze icewm fluxbox i3-wm x11-xserver-utils
-  # awesome (hands the focus to a window of its own after a dialog, keeps a
-  # maximise) and herbstluftwm (drops a dialog's modal state).
-  awesome herbstluftwm
+  # A client to ask the window managers (they come from their table,
+  # below), and xrandr to give the X server two monitors.
+  wmctrl x11-xserver-utils
   # A copy of the program stalled in its save, for the two-copies test.
   strace
   # FAT through FUSE, as a desktop mounts a USB stick, for the store's tests.
@@ -39,6 +32,23 @@ POCITKO_TEST_PACKAGES+=(
 POCITKO_TEST_PACKAGES+=(
   debhelper dpkg-dev fakeroot lintian devscripts file man-db autopkgtest
 )
+# The real window managers for the window checks, from the table that the
+# tests read too (tests/common/windowmanagers.ini): each one's packages,
+# those not listed above.
+POCITKO_WINDOW_MANAGERS=$(dirname "${BASH_SOURCE[0]}")/../tests/common/windowmanagers.ini
+# pocitko_window_manager KEY [NAME]: the KEY's value in the NAME's section,
+# or in every section, one a line.
+pocitko_window_manager() {
+  awk -v key="$1" -v name="${2:-}" '
+    /^\[/ { section = substr($0, 2, length($0) - 2); next }
+    (name == "" || section == name) && $0 ~ "^[[:space:]]*" key "[[:space:]]*=" {
+      sub(/^[^=]*=[[:space:]]*/, ""); print
+    }' "$POCITKO_WINDOW_MANAGERS"
+}
+for pocitko_package in $(pocitko_window_manager packages); do
+  [[ " ${POCITKO_TEST_PACKAGES[*]} " == *" $pocitko_package "* ]] || POCITKO_TEST_PACKAGES+=("$pocitko_package")
+done
+unset pocitko_package
 
 pocitko_missing_packages() {
   local p

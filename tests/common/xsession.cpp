@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 #include <sched.h>
 #include <unistd.h>
@@ -234,53 +235,37 @@ bool XSession::startSessionBus(const QProcessEnvironment &env, QString *address,
     return true;
 }
 
+const WindowManager &XSession::windowManager() const
+{
+    static const WindowManager none;
+    return underWindowManager() ? m_wmEntry : none;
+}
+
 bool XSession::startWindowManager(const QString &name, QString *why)
 {
-    // The command that starts it, and the package that brings it.
+    WindowManager wm;
+    if (!windowManagerNamed(name, &wm, why))
+        return false;
     const QString home = m_runtimeDir.filePath(QStringLiteral("wm-home"));
     QDir().mkpath(home);
-    QString program = name;
-    QStringList args;
-    QString package = name;
-    if (name == u"openbox") {
-        args = {QStringLiteral("--sm-disable")};
-    } else if (name == u"metacity") {
-        args = {QStringLiteral("--sm-disable"), QStringLiteral("--compositor=none")};
-    } else if (name == u"kwin") {
-        program = QStringLiteral("kwin_x11");
-        args = {QStringLiteral("--replace")};
-        package = QStringLiteral("kwin-x11");
-    } else if (name == u"i3") {
-        // i3's defaults, not a configuration of the machine's.
-        args = {QStringLiteral("-c"), QStringLiteral("/dev/null")};
-        package = QStringLiteral("i3-wm");
-    } else if (name == u"fluxbox") {
-        // fluxbox sets the wallpaper through fbsetbg, which without a
-        // wallpaper program opens a message window of its own: a stand-in
-        // that does nothing comes first in its path.
-        QDir().mkpath(home + QStringLiteral("/bin"));
-        QFile stub(home + QStringLiteral("/bin/fbsetbg"));
+    const QString program = wm.command.first();
+    if (QStandardPaths::findExecutable(program).isEmpty()) {
+        *why = QStringLiteral("%1 is missing: install %2").arg(program, wm.packages.join(u' '));
+        return false;
+    }
+    // A program that it calls and that would do what no test wants (fluxbox
+    // sets the wallpaper through fbsetbg, which without a wallpaper program
+    // opens a message window of its own): a stand-in that does nothing comes
+    // first in its path.
+    QDir().mkpath(home + QStringLiteral("/bin"));
+    for (const QString &stubbed : std::as_const(wm.stubs)) {
+        QFile stub(home + QStringLiteral("/bin/") + stubbed);
         if (!stub.open(QIODevice::WriteOnly | QIODevice::Truncate) || stub.write("#!/bin/sh\nexit 0\n") <= 0
             || !stub.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)) {
-            *why = QStringLiteral("cannot write the stand-in for fbsetbg");
+            *why = QStringLiteral("cannot write the stand-in for ") + stubbed;
             return false;
         }
-    } else if (name == u"awesome") {
-        // The configuration that comes with it (a floating first tag,
-        // title bars, focus that follows the pointer).
-    } else if (name == u"herbstluftwm") {
-        // The configuration that comes with it: dialogs and windows of a
-        // fixed size float. --locked: nothing is drawn before its end.
-        args = {QStringLiteral("--locked")};
-    } else if (name != u"icewm") {
-        *why = QStringLiteral("no window manager named %1 known to the tests").arg(name);
-        return false;
     }
-    if (QStandardPaths::findExecutable(program).isEmpty()) {
-        *why = QStringLiteral("%1 is missing: install the package %2").arg(program, package);
-        return false;
-    }
-    m_wmName = name;
     QProcessEnvironment env = environment();
     env.insert(QStringLiteral("HOME"), home);
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
@@ -288,20 +273,21 @@ bool XSession::startWindowManager(const QString &name, QString *why)
     // Settings in memory, not in a dconf of the machine's.
     env.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
     env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-    if (name == u"kwin") {
-        // KWin wants a session bus: one of the session's own, ended with it.
+    if (wm.sessionBus) {
+        // A session bus of the session's own, ended with it.
         QString address;
         if (!startSessionBus(env, &address, why))
             return false;
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
     }
     env.insert(QStringLiteral("PATH"), home + QStringLiteral("/bin:") + env.value(QStringLiteral("PATH")));
-    // KWin: no compositing, which an X server without GL cannot give.
-    env.insert(QStringLiteral("KWIN_COMPOSE"), QStringLiteral("N"));
+    for (const QString &setting : std::as_const(wm.env))
+        env.insert(setting.section(u'=', 0, 0), setting.section(u'=', 1));
+    m_wmEntry = wm;
     m_wm.setProcessEnvironment(env);
     m_wm.setProcessChannelMode(QProcess::MergedChannels);
     m_wm.setStandardOutputFile(QProcess::nullDevice());
-    m_wm.start(program, args);
+    m_wm.start(program, wm.command.mid(1));
     if (!m_wm.waitForStarted(kWaitMs)) {
         *why = name + QStringLiteral(" did not start");
         return false;
@@ -319,23 +305,50 @@ bool XSession::startWindowManager(const QString &name, QString *why)
         return false;
     }
     const Wid checkWindow = check.section(u'#', 1).trimmed().toUInt(nullptr, 16);
-    if (name == u"herbstluftwm") {
-        // Started locked: its configuration unlocks it at its end, once its
-        // rules are in.
-        const QString locked = pollFor(
-            [&] {
-                return QString::fromUtf8(tool(QStringLiteral("herbstclient"), {QStringLiteral("get"), QStringLiteral("monitors_locked")}).out).trimmed();
-            },
-            [](const QString &value) { return value == u"0"; });
-        if (locked != u"0") {
-            *why = QStringLiteral("herbstluftwm never ran its configuration to the end");
-            return false;
-        }
+    // One that takes over the screen before it is ready says when it is
+    // (herbstluftwm, started locked, unlocks at its configuration's end,
+    // once its rules are in).
+    if (!wm.ready.isEmpty()
+        && !QTest::qWaitFor([&] { return tool(wm.ready.first(), wm.ready.mid(1)).ok(); }, kWaitMs)) {
+        *why = QStringLiteral("%1 never got ready: %2 never ended with 0").arg(name, wm.ready.join(u' '));
+        return false;
     }
+    if (!agreesWithTheTable(why))
+        return false;
     m_wmWindows.append(checkWindow);
     m_wmClientBase = checkWindow & ~resourceIdMask();
     m_wmWindows += viewableWindows(true);
     return true;
+}
+
+bool XSession::agreesWithTheTable(QString *why) const
+{
+    // What the window manager says of itself on the root window, against
+    // what the table says it offers: a wrong table would have checks skip
+    // or wait for a state that never comes.
+    const std::pair<Offer, QString> told[] = {
+        {Offer::FrameExtents, QStringLiteral("_NET_FRAME_EXTENTS")},
+        {Offer::AllowedActions, QStringLiteral("_NET_WM_ALLOWED_ACTIONS")},
+        {Offer::Above, QStringLiteral("_NET_WM_STATE_ABOVE")},
+    };
+    auto disagreement = [&] {
+        const QString out = QString::fromUtf8(
+            tool(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTED")}).out);
+        const QStringList supported = out.section(u'=', 1).trimmed().split(QStringLiteral(", "));
+        for (const auto &[offer, atom] : told) {
+            if (m_wmEntry.offers(offer) != supported.contains(atom)) {
+                return QStringLiteral("the table says %1 %2 %3, but its _NET_SUPPORTED %4 %5")
+                    .arg(m_wmEntry.name,
+                         m_wmEntry.offers(offer) ? QStringLiteral("offers") : QStringLiteral("does not offer"),
+                         offerWord(offer), m_wmEntry.offers(offer) ? QStringLiteral("lacks") : QStringLiteral("holds"),
+                         atom);
+            }
+        }
+        return QString();
+    };
+    // The list may come a moment after the check window.
+    *why = pollFor(disagreement, [](const QString &wrong) { return wrong.isEmpty(); });
+    return why->isEmpty();
 }
 
 void XSession::stop()
@@ -354,7 +367,7 @@ void XSession::stop()
     end(m_bus);
     m_wmWindows.clear();
     m_wmClientBase = 0;
-    m_wmName.clear();
+    m_wmEntry = WindowManager();
 #ifdef POCITKO_XSESSION_XCB
     if (m_connection)
         xcb_disconnect(static_cast<xcb_connection_t *>(m_connection));
@@ -719,11 +732,11 @@ bool XSession::moveWindow(Wid window, const QPoint &by) const
         const QMargins frame = frameExtents(window);
         if (frame.top() <= 4)
             return false;
-        // The middle of the caption, which bears the title there. awesome
-        // drags a dialog by its caption not at all (a main window it does):
-        // there the window is dragged by its middle with the super key held,
-        // awesome's own way to move any window.
-        const bool bySuper = m_wmName == u"awesome";
+        // The middle of the caption, which bears the title there. Where a
+        // dialog is not moved by its caption (awesome), the window is dragged
+        // by its middle with the super key held, that one's own way to move
+        // any window.
+        const bool bySuper = !m_wmEntry.offers(Offer::CaptionDrag);
         const QPoint grip = bySuper ? g.center() : QPoint(g.x() + g.width() / 2, g.y() - frame.top() / 2);
         // In steps, each given time: some window managers drop a motion that
         // comes before they have handled the last one.
@@ -755,17 +768,15 @@ bool XSession::moveWindow(Wid window, const QPoint &by) const
 
 bool XSession::waitForWindowManager(Wid window) const
 {
-    // herbstluftwm keeps none of the states below, but answers its own
-    // client, whose commands come through the X server: it answers once it
-    // has handled what came before.
-    if (m_wmName == u"herbstluftwm")
-        return tool(QStringLiteral("herbstclient"), {QStringLiteral("true")}).ok();
+    // One that keeps none of the states below (herbstluftwm) answers its
+    // own client, whose commands come through the X server: it answers once
+    // it has handled what came before.
+    const QStringList &answers = m_wmEntry.answers;
+    if (!answers.isEmpty())
+        return tool(answers.first(), answers.mid(1)).ok();
     // A state that every other window manager here keeps: above the others,
     // or (i3, which keeps no such state) on every workspace.
-    const bool offersAbove = QString::fromUtf8(tool(QStringLiteral("xprop"), {QStringLiteral("-root"),
-                                                                              QStringLiteral("_NET_SUPPORTED")}).out)
-                                 .contains(QLatin1String("_NET_WM_STATE_ABOVE"));
-    const QString state = offersAbove ? QStringLiteral("above") : QStringLiteral("sticky");
+    const QString state = m_wmEntry.offers(Offer::Above) ? QStringLiteral("above") : QStringLiteral("sticky");
     const QString atom = QStringLiteral("_NET_WM_STATE_") + state.toUpper();
     auto ask = [&] {
         return tool(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-r"), QString::number(window),

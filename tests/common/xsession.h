@@ -1,5 +1,7 @@
 #pragma once
 
+#include "windowmanagers.h"
+
 // An X server of the test's own and what the tests that start the built
 // program do on it. Xvfb picks a free display itself, so that parallel runs
 // never collide; a real window manager may run on it too. The test drives
@@ -91,13 +93,16 @@ public:
     // source for why); false and the reason when the keyboard map cannot be
     // changed.
     bool addLetterKeys(QString *why) const;
-    // Starts the window manager (openbox, metacity, kwin, icewm, fluxbox,
-    // i3, awesome, herbstluftwm) on the X server, in a home of its own, and
-    // waits until it has taken over the screen.
+    // Starts the window manager of that name in the table
+    // (tests/common/windowmanagers.ini) on the X server, in a home of its
+    // own, and waits until it has taken over the screen and is ready;
+    // false and the reason where it is not installed, does not come up, or
+    // says of itself otherwise than the table.
     bool startWindowManager(const QString &name, QString *why);
     bool underWindowManager() const { return m_wm.state() == QProcess::Running; }
-    // The name it was started by; empty without one.
-    QString windowManager() const { return underWindowManager() ? m_wmName : QString(); }
+    // The one that runs, as the table gives it: its name and what it
+    // offers; an entry without a name, offering nothing, where none runs.
+    const WindowManager &windowManager() const;
     // Ends the programs, the window manager and the X server.
     void stop();
     // Keeps the X server and the window manager (with what it runs) on the
@@ -230,7 +235,8 @@ private:
     QProcess m_wm;
     QProcess m_bus; // a session bus for a window manager that wants one
     bool startSessionBus(const QProcessEnvironment &env, QString *address, QString *why);
-    QString m_wmName;
+    WindowManager m_wmEntry;
+    bool agreesWithTheTable(QString *why) const;
     WidList m_wmWindows; // the window manager's own windows, seen before any program
     // The window manager's X client: every window it makes later is its own
     // as well (an id is the client's base with the low bits its own).

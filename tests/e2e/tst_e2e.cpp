@@ -1,7 +1,10 @@
 // Drives the built program as a user would: under an X server of its own
 // (Xvfb), in an empty folder, through real X clients. With POCITKO_E2E_WM
-// set (openbox, metacity) a real window manager runs on that X server too,
-// and the window checks hold under it: the windows in their frames.
+// set (a name from tests/common/windowmanagers.ini) a real window manager
+// runs on that X server too, and the window checks hold under it: the
+// windows in their frames. What that manager offers the driver tells
+// (m_x.windowManager()); a check that needs what it lacks skips with the
+// table's reason.
 // xdotool finds windows, types and clicks, xprop reads the caption and the
 // icon name, xwininfo reads geometry and map states, xclip reads and sets
 // the clipboard, and the test reads the bytes that the program left in Data/.
@@ -315,9 +318,9 @@ private:
     bool openMenu(Wid mainWindow, int menuX, int item) const;
     Wid waitForDialog(const QString &name, QString *why) const;
     bool waitForDialogGone(const QString &name, Wid mainWindow, QString *why) const;
-    // Why the checks under a window manager cannot run here; empty when
-    // they can.
-    QString windowManagerMissing() const;
+    // Why the checks under a window manager (one that offers what is
+    // needed) cannot run here; empty when they can.
+    QString windowManagerMissing(std::optional<Offer> needed = std::nullopt) const;
     // "Nastavenie" > "Obmedzenie" from the keyboard: the limit dialog once
     // it has the focus, or 0 and the reason.
     Wid openLimitDialog(Wid mainWindow, QString *why) const;
@@ -701,11 +704,11 @@ void TestEndToEnd::firstRun()
     QCOMPARE(m_x.property(window, QStringLiteral("_MOTIF_WM_HINTS")), kMainWindowMotifHints);
     QCOMPARE(m_x.property(window, QStringLiteral("_NET_WM_WINDOW_TYPE")), QStringLiteral("_NET_WM_WINDOW_TYPE_NORMAL"));
     QCOMPARE(m_x.windowProperty(window, QStringLiteral("WM_TRANSIENT_FOR")), Wid(0));
-    // i3 offers no actions (it tiles, floats and closes, and minimises
-    // nothing), so there is nothing to check against.
+    // Where the window manager tells no actions (i3, awesome, herbstluftwm)
+    // there is nothing to check against.
     const QString actions = m_x.property(window, QStringLiteral("_NET_WM_ALLOWED_ACTIONS"));
-    const bool actionsSaid = actions != u"<not set>";
-    if (m_x.underWindowManager() && actionsSaid) {
+    const bool actionsTold = m_x.windowManager().offers(Offer::AllowedActions);
+    if (actionsTold) {
         QVERIFY2(actions.contains(QLatin1String("_NET_WM_ACTION_MINIMIZE"))
                      && actions.contains(QLatin1String("_NET_WM_ACTION_CLOSE"))
                      && !actions.contains(QLatin1String("MAXIMIZE")) && !actions.contains(QLatin1String("RESIZE")),
@@ -742,8 +745,8 @@ void TestEndToEnd::firstRun()
 
     QCOMPARE(entriesOf(folder()), QStringList{QStringLiteral("Data")});
     checkFirstRunFiles();
-    if (m_x.underWindowManager() && !actionsSaid)
-        QSKIP("the window manager sets no _NET_WM_ALLOWED_ACTIONS: the border icons it offers cannot be read");
+    if (m_x.underWindowManager() && !actionsTold)
+        QSKIP(qPrintable(m_x.windowManager().without(Offer::AllowedActions)));
 }
 
 void TestEndToEnd::exitWritesNothing_data()
@@ -1928,13 +1931,13 @@ void TestEndToEnd::specialSettingFiles()
 
 // --- the field, the picture and the list as the platform's controls ------
 
-QString TestEndToEnd::windowManagerMissing() const
+QString TestEndToEnd::windowManagerMissing(std::optional<Offer> needed) const
 {
     if (!m_x.underWindowManager())
         return QStringLiteral("needs a window manager (POCITKO_E2E_WM)");
     if (QStandardPaths::findExecutable(QStringLiteral("wmctrl")).isEmpty())
         return QStringLiteral("missing wmctrl: install the package wmctrl");
-    return QString();
+    return needed ? m_x.windowManager().without(*needed) : QString();
 }
 
 Wid TestEndToEnd::openLimitDialog(Wid mainWindow, QString *why) const
@@ -2445,10 +2448,8 @@ void TestEndToEnd::modalWindowNeverLost()
 {
     QFETCH(bool, minimiseDialog);
     QFETCH(bool, restoreDialog);
-    if (const QString missing = windowManagerMissing(); !missing.isEmpty())
+    if (const QString missing = windowManagerMissing(Offer::Minimise); !missing.isEmpty())
         QSKIP(qPrintable(missing));
-    if (qEnvironmentVariable("POCITKO_E2E_WM") == u"i3")
-        QSKIP("i3 minimises no window: a tiling window manager shows every window of its workspace");
 
     QString why;
     const Wid window = openMainWindow(&why);
@@ -2489,7 +2490,7 @@ void TestEndToEnd::modalWindowNeverLost()
 bool TestEndToEnd::sendToWorkspace(Wid window, int workspace, QString *why) const
 {
     ToolRun run;
-    if (qEnvironmentVariable("POCITKO_E2E_WM") == u"i3") {
+    if (m_x.windowManager().is(u"i3")) {
         // i3 makes workspaces as they are named; its own command, as its
         // user's key binding sends it.
         run = m_x.tool(QStringLiteral("i3-msg"), {QStringLiteral("[id=\"%1\"] move container to workspace %2")
@@ -2525,18 +2526,15 @@ void TestEndToEnd::modalWindowFollowsWorkspace_data()
 void TestEndToEnd::modalWindowFollowsWorkspace()
 {
     QFETCH(bool, moveDialog);
-    if (const QString missing = windowManagerMissing(); !missing.isEmpty())
+    if (const QString missing = windowManagerMissing(Offer::Workspaces); !missing.isEmpty())
         QSKIP(qPrintable(missing));
-    if (qEnvironmentVariable("POCITKO_E2E_WM") == u"i3") {
+    if (m_x.windowManager().is(u"i3")) {
         if (QStandardPaths::findExecutable(QStringLiteral("i3-msg")).isEmpty())
             QSKIP("missing i3-msg: install the package i3-wm");
         // The program starts on i3's first workspace, whatever an earlier
         // row left.
         QVERIFY(m_x.tool(QStringLiteral("i3-msg"), {QStringLiteral("workspace 1")}).ok());
     }
-    if (qEnvironmentVariable("POCITKO_E2E_WM") == u"herbstluftwm")
-        QSKIP("herbstluftwm turns down every request to move a window to another workspace (_NET_WM_DESKTOP): "
-              "the program cannot take the other window along");
 
     QString why;
     const Wid window = openMainWindow(&why);
@@ -2750,8 +2748,8 @@ void TestEndToEnd::dialogOnTheMainWindowsMonitor()
 {
     if (QStandardPaths::findExecutable(QStringLiteral("xrandr")).isEmpty())
         QSKIP("missing xrandr: install the package x11-xserver-utils");
-    if (m_x.windowManager() == u"i3")
-        QSKIP("i3 puts every new window on the monitor of its focused workspace, wherever the window asks to be");
+    if (m_x.underWindowManager() && !m_x.windowManager().offers(Offer::AskedMonitor))
+        QSKIP(qPrintable(m_x.windowManager().without(Offer::AskedMonitor)));
     QString why;
     auto oneMonitorAgain = qScopeGuard([&] {
         QString failed;

@@ -1,0 +1,181 @@
+#include "windowmanagers.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+#include <array>
+#include <utility>
+
+namespace xtest {
+
+namespace {
+
+constexpr std::array<std::pair<Offer, const char *>, 7> kOfferWords{{
+    {Offer::Minimise, "minimise"},
+    {Offer::Workspaces, "workspaces"},
+    {Offer::FrameExtents, "frame-extents"},
+    {Offer::AllowedActions, "allowed-actions"},
+    {Offer::Above, "above"},
+    {Offer::CaptionDrag, "caption-drag"},
+    {Offer::AskedMonitor, "asked-monitor"},
+}};
+
+bool parseOffer(const QString &word, Offer *offer)
+{
+    for (const auto &[known, text] : kOfferWords) {
+        if (word == QLatin1String(text)) {
+            *offer = known;
+            return true;
+        }
+    }
+    return false;
+}
+
+QStringList words(const QString &value)
+{
+    return value.split(u' ', Qt::SkipEmptyParts);
+}
+
+// Every offer either offered or given its reason.
+bool complete(const WindowManager &entry, QString *why)
+{
+    for (const auto &[offer, text] : kOfferWords) {
+        if (!entry.offers(offer) && entry.reasons.value(offer).isEmpty()) {
+            *why = QStringLiteral("[%1] neither offers %2 nor says why not").arg(entry.name, QLatin1String(text));
+            return false;
+        }
+        if (entry.offers(offer) && entry.reasons.contains(offer)) {
+            *why = QStringLiteral("[%1] offers %2 and says why not").arg(entry.name, QLatin1String(text));
+            return false;
+        }
+    }
+    if (entry.command.isEmpty() || entry.packages.isEmpty()) {
+        *why = QStringLiteral("[%1] lacks its command or its packages").arg(entry.name);
+        return false;
+    }
+    return true;
+}
+
+// One "key = value" line into the entry.
+bool take(WindowManager *entry, const QString &key, const QString &value, QString *why)
+{
+    if (key == u"command") {
+        entry->command = words(value);
+    } else if (key == u"packages") {
+        entry->packages = words(value);
+    } else if (key == u"needs") {
+        if (value != u"session-bus") {
+            *why = QStringLiteral("needs %1: only session-bus is known").arg(value);
+            return false;
+        }
+        entry->sessionBus = true;
+    } else if (key == u"stubs") {
+        entry->stubs = words(value);
+    } else if (key == u"env") {
+        entry->env = words(value);
+    } else if (key == u"ready") {
+        entry->ready = words(value);
+    } else if (key == u"answers") {
+        entry->answers = words(value);
+    } else if (key == u"offers") {
+        for (const QString &word : words(value)) {
+            Offer offer{};
+            if (!parseOffer(word, &offer)) {
+                *why = QStringLiteral("an unknown offer: ") + word;
+                return false;
+            }
+            entry->offered.append(offer);
+        }
+    } else if (key.startsWith(QLatin1String("without "))) {
+        Offer offer{};
+        if (!parseOffer(key.mid(8).trimmed(), &offer) || value.isEmpty()) {
+            *why = QStringLiteral("an unknown offer or no reason: ") + key;
+            return false;
+        }
+        entry->reasons.insert(offer, value);
+    } else {
+        *why = QStringLiteral("an unknown key: ") + key;
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QString offerWord(Offer offer)
+{
+    for (const auto &[known, text] : kOfferWords) {
+        if (known == offer)
+            return QLatin1String(text);
+    }
+    return QString();
+}
+
+QString WindowManager::without(Offer offer) const
+{
+    if (name.isEmpty())
+        return QStringLiteral("needs a window manager (POCITKO_E2E_WM)");
+    return offers(offer) ? QString() : reasons.value(offer);
+}
+
+bool readWindowManagers(QList<WindowManager> *entries, QString *why)
+{
+    const QString path = QStringLiteral(POCITKO_WINDOW_MANAGERS);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        *why = QStringLiteral("cannot read ") + path;
+        return false;
+    }
+    entries->clear();
+    static const QRegularExpression section(QStringLiteral("^\\[([\\w-]+)\\]$"));
+    int number = 0;
+    while (!file.atEnd()) {
+        ++number;
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (line.isEmpty() || line.startsWith(u'#'))
+            continue;
+        QString wrong;
+        if (const QRegularExpressionMatch m = section.match(line); m.hasMatch()) {
+            // The entry before it is whole by now.
+            if (!entries->isEmpty())
+                (void)complete(entries->last(), &wrong);
+            for (const WindowManager &earlier : std::as_const(*entries)) {
+                if (earlier.name == m.captured(1))
+                    wrong = QStringLiteral("[%1] a second time").arg(earlier.name);
+            }
+            entries->append(WindowManager());
+            entries->last().name = m.captured(1);
+        } else if (const qsizetype eq = line.indexOf(u'='); eq < 0 || entries->isEmpty()) {
+            wrong = QStringLiteral("neither a [name] nor a key = value within one");
+        } else {
+            (void)take(&entries->last(), line.left(eq).trimmed(), line.mid(eq + 1).trimmed(), &wrong);
+        }
+        if (!wrong.isEmpty()) {
+            *why = QStringLiteral("%1:%2: %3").arg(path).arg(number).arg(wrong);
+            return false;
+        }
+    }
+    QString wrong;
+    if (entries->isEmpty() || !complete(entries->last(), &wrong)) {
+        *why = path + QStringLiteral(": ") + (wrong.isEmpty() ? QStringLiteral("no window manager") : wrong);
+        return false;
+    }
+    return true;
+}
+
+bool windowManagerNamed(const QString &name, WindowManager *entry, QString *why)
+{
+    QList<WindowManager> entries;
+    if (!readWindowManagers(&entries, why))
+        return false;
+    for (const WindowManager &known : std::as_const(entries)) {
+        if (known.name == name) {
+            *entry = known;
+            return true;
+        }
+    }
+    *why = QStringLiteral("no window manager named %1 in %2").arg(name, QStringLiteral(POCITKO_WINDOW_MANAGERS));
+    return false;
+}
+
+} // namespace xtest
