@@ -57,7 +57,7 @@ public:
         QString kept = codepage::toFieldText(inserted);
         if (!m_edit->m_settingText) {
             const qsizetype removed = oldLen - tail - head;
-            const qsizetype room = std::max<qsizetype>(0, m_edit->entryLimit() - (oldLen - removed));
+            const qsizetype room = m_edit->roomLeft(oldLen, removed);
             // toFieldText leaves no surrogate pair, so no cut splits one.
             if (kept.size() > room)
                 kept.truncate(room);
@@ -159,9 +159,14 @@ void TEdit::paste()
     pasteFrom(QClipboard::Clipboard);
 }
 
+qsizetype TEdit::roomLeft(qsizetype length, qsizetype removed) const
+{
+    return std::max<qsizetype>(0, entryLimit() - (length - removed));
+}
+
 QString TEdit::pastedText(QStringView text, qsizetype removed) const
 {
-    const qsizetype room = std::max<qsizetype>(0, entryLimit() - (QLineEdit::text().size() - removed));
+    const qsizetype room = roomLeft(QLineEdit::text().size(), removed);
     // A line break of two characters or a surrogate pair enters as one, so
     // twice the room and a little more always yields more than fits, and
     // the last character made of a piece cut in two falls beyond the room.

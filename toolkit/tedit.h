@@ -91,6 +91,9 @@ private:
 
     void showSelection(bool shown);
     void pasteFrom(QClipboard::Mode mode);
+    // How many characters may enter in place of `removed` of a text of
+    // `length`, under the limit; never below none.
+    qsizetype roomLeft(qsizetype length, qsizetype removed) const;
     // What of a pasted text enters in place of `removed` characters: as much
     // as the room left holds, in the field's own characters.
     QString pastedText(QStringView text, qsizetype removed) const;
