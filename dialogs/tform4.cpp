@@ -10,16 +10,6 @@ ButtonText textik2 = {};
 
 using namespace form4;
 
-namespace {
-
-// The buffer's text as the field shows it: a line feed (which only a file
-// edited by hand gives) as a blank.
-QString fieldTextOf(const ButtonText &buffer)
-{
-    return codepage::toFieldText(codepage::toUnicode(buttonTextBytes(buffer)));
-}
-} // namespace
-
 TForm4::TForm4(TApplication *Owner)
 {
     Q_UNUSED(Owner);
@@ -34,7 +24,7 @@ void TForm4::createDesign()
     bind(Button1, &QPushButton::clicked, this, &TForm4::Button1Click);
     bind(Button2, &QPushButton::clicked, this, &TForm4::Button2Click);
 
-    Edit1->setText(fieldTextOf(textik2));
+    Edit1->setText(buttonFieldText(textik2));
 }
 
 // "OK": the window holds mrOk by now, and closes once this returns, also
@@ -43,7 +33,7 @@ void TForm4::createDesign()
 void TForm4::Button1Click(TObject *Sender)
 {
     Q_UNUSED(Sender);
-    if (Edit1->text() != fieldTextOf(textik2))
+    if (Edit1->text() != buttonFieldText(textik2))
         setButtonTextBytes(textik2, codepage::fromUnicode(Edit1->text()));
     WriteButtonText(textik2);
 }

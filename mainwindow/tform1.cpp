@@ -112,7 +112,7 @@ void TForm1::Button4Click(TObject *Sender)
 void TForm1::Image1Click(TObject *Sender)
 {
     Q_UNUSED(Sender);
-    Edit1->setText(codepage::toFieldText(codepage::toUnicode(buttonTextBytes(textik))) + Edit1->text());
+    Edit1->setText(buttonFieldText(textik) + Edit1->text());
 }
 
 // Saves the field's text as a new message and copies it to the clipboard;

@@ -1,5 +1,7 @@
 #include "store/buttontext.h"
 
+#include "base/codepage.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -14,4 +16,9 @@ void setButtonTextBytes(ButtonText &buffer, QByteArrayView text)
     std::memset(buffer, 0, sizeof buffer);
     if (length > 0)
         std::memcpy(buffer, text.data(), size_t(length));
+}
+
+QString buttonFieldText(const ButtonText &buffer)
+{
+    return codepage::toFieldText(codepage::toUnicode(buttonTextBytes(buffer)));
 }

@@ -1,5 +1,6 @@
 #include "../common/files.h"
 #include "../common/wholedata.h"
+#include "store/buttontext.h"
 #include "store/formats.h"
 #include "toolkit/tstrings.h"
 
@@ -66,6 +67,8 @@ private Q_SLOTS:
     void buttonText_data();
     void buttonText();
     void buttonTextStopsAsSoonAsKnown();
+    void buttonFieldText_data();
+    void buttonFieldText();
 };
 
 // --- Message file -------------------------------------------------------------
@@ -479,6 +482,29 @@ void TestFormats::buttonTextStopsAsSoonAsKnown()
     QVERIFY(lineFeed.done());
     lineFeed.feed("cd");
     QCOMPARE(lineFeed.text(), bytes("ab\n"));
+}
+
+void TestFormats::buttonFieldText_data()
+{
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("plain") << bytes("Ahoj") << fromLatin1("Ahoj");
+    QTest::newRow("empty") << QByteArray() << QString();
+    QTest::newRow("line feed as a blank") << bytes("a\nb") << fromLatin1("a b");
+    QTest::newRow("CR LF as one blank") << bytes("a\r\nb") << fromLatin1("a b");
+    QTest::newRow("code page") << bytes("\xe8" "aj") << QStringLiteral(u"\u010daj");
+    QTest::newRow("full buffer") << QByteArray(19, 'z') << QString(19, u'z');
+}
+
+void TestFormats::buttonFieldText()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(QString, shown);
+
+    ButtonText buffer = {};
+    setButtonTextBytes(buffer, stored);
+    QCOMPARE(::buttonFieldText(buffer), shown);
 }
 
 QTEST_GUILESS_MAIN(TestFormats)
