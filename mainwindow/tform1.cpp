@@ -29,6 +29,7 @@ TForm1::TForm1(TApplication *Owner)
         const fonts::Batch fonts;
         setupUi(this);
     }
+    m_designCaption = windowTitle();
     setWindowIcon(pictures::questionMarkIcon());
     Image1->setPixmap(pictures::ball());
 
@@ -82,7 +83,7 @@ void TForm1::Edit1Change(TObject *Sender)
     Edit1->setMaxLength(obmedzenie);
     Panel2->setText(QString::number(Edit1->text().size()));
     Application->setTitle(QString::number(Edit1->text().size()));
-    Form1->setCaption(QStringLiteral("Počítko 7.1w (SMS): ") + QString::number(Edit1->text().size()));
+    Form1->setCaption(m_designCaption + QStringLiteral(": ") + QString::number(Edit1->text().size()));
 }
 
 // "&Koniec" (and Escape): ends the program; nothing is written but the

@@ -53,6 +53,10 @@ private:
     // succeeds takes them along, also after the list was loaded again.
     int m_unsaved = 0;
 
+    // The caption as designed, "Počítko 7.1w (SMS)": the length of the text
+    // follows it once the field has changed.
+    QString m_designCaption;
+
     std::function<QTime()> m_clockNow = Time;
     std::optional<TimeFormat> m_clockFormat;
 };
