@@ -1,5 +1,7 @@
 #pragma once
 
+#include "design.h"
+
 #include "windowmanagers.h"
 
 // An X server of the test's own and what the tests that start the built
@@ -39,9 +41,8 @@ constexpr int kWaitMs = 15000;
 constexpr int kScreenWidth = 1024;
 constexpr int kScreenHeight = 768;
 
-// The program's main window: its client area, below the menu bar.
-constexpr int kClientWidth = 370;
-constexpr int kClientHeight = 164;
+// The program's main window's client area, below the menu bar, is
+// clientSize(), read from the window's design.
 
 // Reads a value again and again until done(value) holds or the wait runs
 // out; gives what was read last, for the failure message.

@@ -158,7 +158,7 @@ QImage TestDarkTheme::mainWindowWithMessage()
     if (!m_x.waitForWindow(QStringLiteral("^Počítko 7\\.1w \\(SMS\\): 4$")))
         return QImage();
     const QRect g = m_x.geometry(window);
-    const QRect client(g.x(), g.bottom() + 1 - kClientHeight, g.width(), kClientHeight);
+    const QRect client(g.x(), g.bottom() + 1 - clientSize().height(), g.width(), clientSize().height());
     // The list draws its new item, and the field drops its selection, in
     // the next paint: grab until the list shows the item's text.
     return pollFor([&] { return m_x.grab(client); }, [](const QImage &shot) {

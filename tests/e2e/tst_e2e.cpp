@@ -433,7 +433,7 @@ QProcess *TestEndToEnd::startProgram(const QString &workingFolder, const QString
 Wid TestEndToEnd::openMenuPopup(Wid mainWindow, int menuX) const
 {
     const QRect g = m_x.geometry(mainWindow);
-    const int menuBarHeight = g.height() - kClientHeight;
+    const int menuBarHeight = g.height() - clientSize().height();
     const WidList before = m_x.viewableWindows(true);
     if (!m_x.click(QPoint(g.x() + menuX, g.y() + menuBarHeight / 2)))
         return 0;
@@ -500,7 +500,7 @@ bool TestEndToEnd::waitForDialogGone(const QString &name, Wid mainWindow, QStrin
 QPoint TestEndToEnd::clientOrigin(Wid mainWindow) const
 {
     const QRect g = m_x.geometry(mainWindow);
-    return QPoint(g.x(), g.y() + g.height() - kClientHeight);
+    return QPoint(g.x(), g.y() + g.height() - clientSize().height());
 }
 
 // Starts the program in the test's folder and waits until its main window
@@ -688,9 +688,9 @@ void TestEndToEnd::firstRun()
     // The X window is the client area and the menu bar above it; a window
     // manager's frame lies around it. Centred with the frame.
     const QRect g = m_x.geometry(window);
-    QCOMPARE(g.width(), kClientWidth);
-    QVERIFY2(g.height() > kClientHeight, qPrintable(QStringLiteral("height %1").arg(g.height())));
-    QVERIFY2(g.height() < kClientHeight + 60,
+    QCOMPARE(g.width(), clientSize().width());
+    QVERIFY2(g.height() > clientSize().height(), qPrintable(QStringLiteral("height %1").arg(g.height())));
+    QVERIFY2(g.height() < clientSize().height() + 60,
              qPrintable(QStringLiteral("height %1: more than a menu bar above the client area").arg(g.height())));
     if (m_x.underWindowManager())
         QVERIFY2(m_x.frameExtents(window).top() > 0, "the window manager put no caption bar on the window");
@@ -962,7 +962,7 @@ void TestEndToEnd::menuBarShowsWhereTheKeyboardIs()
     const Wid window = openMainWindow(&why);
     QVERIFY2(window, qPrintable(why));
     const QRect g = m_x.geometry(window);
-    const int menuBarHeight = g.height() - kClientHeight;
+    const int menuBarHeight = g.height() - clientSize().height();
     // A band of each title around its middle.
     const QRect settings(g.x() + kSettingsMenuX - 10, g.y(), 20, menuBarHeight);
     const QRect about(g.x() + kAboutMenuX - 10, g.y(), 20, menuBarHeight);
@@ -1163,7 +1163,7 @@ void TestEndToEnd::limitFromMenu()
     const Wid window = openMainWindow(&why);
     QVERIFY2(window, qPrintable(why));
     const QRect g = m_x.geometry(window);
-    const int menuBarHeight = g.height() - kClientHeight;
+    const int menuBarHeight = g.height() - clientSize().height();
 
     // "Nastavenie" is the first item of the menu bar; its menu opens below it.
     const WidList popupsBefore = m_x.viewableWindows(true);
