@@ -35,7 +35,8 @@ ModalKeeper::ModalKeeper(TApplication *application)
     m_stateRetry->setSingleShot(true);
     m_stateRetry->setInterval(kStateRetryMs);
     connect(m_stateRetry, &QTimer::timeout, this, &ModalKeeper::settleSoon);
-    m_watch = std::make_unique<windowmanager::WorkspaceWatch>([this](QWindow *window) {
+    using Property = windowmanager::PropertyWatch::Property;
+    m_watch = std::make_unique<windowmanager::PropertyWatch>(Property::Workspace, [this](QWindow *window) {
         for (TForm *form : m_application->forms()) {
             if (form->windowHandle() == window)
                 formMoved(form);
@@ -51,7 +52,7 @@ ModalKeeper::ModalKeeper(TApplication *application)
     // those it knows (herbstluftwm) has them back: the modal window keeps
     // telling task bars and pagers what it is. A few times a showing at
     // most, against one that drops them again each time.
-    m_stateWatch = std::make_unique<windowmanager::StateWatch>([this](QWindow *window) {
+    m_stateWatch = std::make_unique<windowmanager::PropertyWatch>(Property::State, [this](QWindow *window) {
         if (m_modals.isEmpty() || m_statesKept >= kMaxStatesKept)
             return;
         TForm *modal = m_modals.last();

@@ -15,8 +15,7 @@ class TForm;
 
 namespace windowmanager {
 class StackingWatch;
-class StateWatch;
-class WorkspaceWatch;
+class PropertyWatch;
 }
 
 // Keeps a window shown modally and the main window under it together. The
@@ -83,9 +82,9 @@ private:
     // the settle is tried again until this runs out, then taken on Qt's word.
     QTimer *m_stateRetry;
     std::optional<QDeadlineTimer> m_stateHeardBy;
-    std::unique_ptr<windowmanager::WorkspaceWatch> m_watch;
+    std::unique_ptr<windowmanager::PropertyWatch> m_watch;
     std::unique_ptr<windowmanager::StackingWatch> m_stackingWatch;
-    std::unique_ptr<windowmanager::StateWatch> m_stateWatch;
+    std::unique_ptr<windowmanager::PropertyWatch> m_stateWatch;
     int m_statesKept = 0;     // the modal states put back, this showing
     bool m_restacked = false; // restacked or activated windows since the last settle
     int m_raisesAsked = 0;    // the modal window raised over a main window on top, this showing

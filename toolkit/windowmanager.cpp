@@ -688,19 +688,20 @@ bool StackingWatch::nativeEventFilter(const QByteArray &eventType, void *message
     return false; // Qt still sees it
 }
 
-StateWatch::StateWatch(std::function<void(QWindow *)> changed) : m_changed(std::move(changed))
+PropertyWatch::PropertyWatch(Property property, std::function<void(QWindow *)> changed)
+    : m_property(property), m_changed(std::move(changed))
 {
     if (qGuiApp && qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
         qGuiApp->installNativeEventFilter(this);
 }
 
-StateWatch::~StateWatch()
+PropertyWatch::~PropertyWatch()
 {
     if (qGuiApp)
         qGuiApp->removeNativeEventFilter(this);
 }
 
-bool StateWatch::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
+bool PropertyWatch::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
 {
     if (eventType != "xcb_generic_event_t")
         return false;
@@ -709,17 +710,23 @@ bool StateWatch::nativeEventFilter(const QByteArray &eventType, void *message, q
         return false;
     const auto *notify = reinterpret_cast<const xcb_property_notify_event_t *>(event);
     auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11 || !x11->connection() || notify->atom != atoms(x11->connection())[NetWmState])
+    const int atom = m_property == Property::State ? NetWmState : NetWmDesktop;
+    if (!x11 || !x11->connection() || notify->atom != atoms(x11->connection())[atom])
         return false;
     const QWindowList windows = QGuiApplication::topLevelWindows();
     for (QWindow *w : windows) {
-        if (w->handle() && xcb_window_t(w->winId()) == notify->window) {
+        if (!w->handle() || xcb_window_t(w->winId()) != notify->window)
+            continue;
+        if (m_property == Property::State) {
             // After Qt has read the property itself.
             QMetaObject::invokeMethod(qGuiApp, [changed = m_changed, w = QPointer<QWindow>(w)] {
                 if (w)
                     changed(w);
             }, Qt::QueuedConnection);
+        } else {
+            m_changed(w);
         }
+        break;
     }
     return false; // Qt still sees it
 }
@@ -765,39 +772,6 @@ void setInputFocus(QWindow *window)
     xcb_flush(n.connection);
 }
 
-WorkspaceWatch::WorkspaceWatch(std::function<void(QWindow *)> moved) : m_moved(std::move(moved))
-{
-    if (qGuiApp && qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
-        qGuiApp->installNativeEventFilter(this);
-}
-
-WorkspaceWatch::~WorkspaceWatch()
-{
-    if (qGuiApp)
-        qGuiApp->removeNativeEventFilter(this);
-}
-
-bool WorkspaceWatch::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
-{
-    if (eventType != "xcb_generic_event_t")
-        return false;
-    const auto *event = static_cast<const xcb_generic_event_t *>(message);
-    if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
-        return false;
-    const auto *notify = reinterpret_cast<const xcb_property_notify_event_t *>(event);
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11 || !x11->connection() || notify->atom != atoms(x11->connection())[NetWmDesktop])
-        return false;
-    const QWindowList windows = QGuiApplication::topLevelWindows();
-    for (QWindow *window : windows) {
-        if (window->handle() && xcb_window_t(window->winId()) == notify->window) {
-            m_moved(window);
-            break;
-        }
-    }
-    return false; // Qt still sees it
-}
-
 #else
 
 void askAtoms() {}
@@ -808,15 +782,15 @@ std::optional<bool> isAbove(QWindow *, QWindow *) { return std::nullopt; }
 StackingWatch::StackingWatch(std::function<void()> restacked) : m_restacked(std::move(restacked)) {}
 StackingWatch::~StackingWatch() = default;
 bool StackingWatch::nativeEventFilter(const QByteArray &, void *, qintptr *) { return false; }
-StateWatch::StateWatch(std::function<void(QWindow *)> changed) : m_changed(std::move(changed)) {}
-StateWatch::~StateWatch() = default;
-bool StateWatch::nativeEventFilter(const QByteArray &, void *, qintptr *) { return false; }
+PropertyWatch::PropertyWatch(Property property, std::function<void(QWindow *)> changed)
+    : m_property(property), m_changed(std::move(changed))
+{
+}
+PropertyWatch::~PropertyWatch() = default;
+bool PropertyWatch::nativeEventFilter(const QByteArray &, void *, qintptr *) { return false; }
 bool keepModalStates(QWindow *) { return false; }
 void setInputFocus(QWindow *) {}
 void moveToWorkspace(QWindow *, quint32) {}
-WorkspaceWatch::WorkspaceWatch(std::function<void(QWindow *)> moved) : m_moved(std::move(moved)) {}
-WorkspaceWatch::~WorkspaceWatch() = default;
-bool WorkspaceWatch::nativeEventFilter(const QByteArray &, void *, qintptr *) { return false; }
 
 void setBorderIcons(QWindow *, const BorderIcons &) {}
 std::optional<QMargins> frameExtents(QWindow *) { return std::nullopt; }

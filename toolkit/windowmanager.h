@@ -144,19 +144,23 @@ private:
     std::function<void()> m_restacked;
 };
 
-// Calls back whenever the window manager or anyone else rewrites the
-// _NET_WM_STATE of a window of the program, for as long as it lives.
-class StateWatch : public QAbstractNativeEventFilter
+// Calls back whenever the window manager or anyone else rewrites a property
+// of a window of the program, for as long as it lives: its _NET_WM_STATE
+// (after Qt has read it itself), or its _NET_WM_DESKTOP, which tells that it
+// was put on another workspace (at once).
+class PropertyWatch : public QAbstractNativeEventFilter
 {
 public:
-    explicit StateWatch(std::function<void(QWindow *)> changed);
-    ~StateWatch() override;
-    StateWatch(const StateWatch &) = delete;
-    StateWatch &operator=(const StateWatch &) = delete;
+    enum class Property { State, Workspace };
+    PropertyWatch(Property property, std::function<void(QWindow *)> changed);
+    ~PropertyWatch() override;
+    PropertyWatch(const PropertyWatch &) = delete;
+    PropertyWatch &operator=(const PropertyWatch &) = delete;
 
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
 
 private:
+    Property m_property;
     std::function<void(QWindow *)> m_changed;
 };
 
@@ -169,21 +173,5 @@ bool keepModalStates(QWindow *window);
 // Gives the window the input focus directly, for a window that the window
 // manager already names active but whose focus it left elsewhere.
 void setInputFocus(QWindow *window);
-
-// Tells of each window of the program that the window manager put on
-// another workspace, for as long as it lives.
-class WorkspaceWatch : public QAbstractNativeEventFilter
-{
-public:
-    explicit WorkspaceWatch(std::function<void(QWindow *)> moved);
-    ~WorkspaceWatch() override;
-    WorkspaceWatch(const WorkspaceWatch &) = delete;
-    WorkspaceWatch &operator=(const WorkspaceWatch &) = delete;
-
-    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
-
-private:
-    std::function<void(QWindow *)> m_moved;
-};
 
 } // namespace windowmanager
