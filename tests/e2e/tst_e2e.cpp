@@ -2479,7 +2479,11 @@ void TestEndToEnd::modalWindowNeverLost()
     QVERIFY(activate.finished);
     QCOMPARE(pollFor(states, [](const QString &s) { return s == u"Normal/Normal"; }), QStringLiteral("Normal/Normal"));
     QVERIFY2(m_x.waitForFocus(dialog), "the dialog did not get the input focus back");
-    const WidList stacking = m_x.clientList(QStringLiteral("_NET_CLIENT_LIST_STACKING"));
+    // The program raises a dialog that came back below its main window as
+    // soon as it hears of the restacking: on a loaded machine a moment after
+    // the focus.
+    const WidList stacking = pollFor([&] { return m_x.clientList(QStringLiteral("_NET_CLIENT_LIST_STACKING")); },
+                                     [&](const WidList &s) { return s.indexOf(dialog) > s.indexOf(window); });
     QVERIFY2(stacking.indexOf(dialog) > stacking.indexOf(window), qPrintable(toString(stacking)));
     QVERIFY(m_x.keys({QStringLiteral("Escape")}));
     QVERIFY2(waitForDialogGone(kLimitDialogName, window, &why), qPrintable(why));
