@@ -660,6 +660,19 @@ std::optional<bool> isAbove(QWindow *upper, QWindow *lower)
     return upperAt > lowerAt;
 }
 
+namespace {
+// The property change an X event tells of, or nullptr for any other event.
+const xcb_property_notify_event_t *propertyNotify(const QByteArray &eventType, void *message)
+{
+    if (eventType != "xcb_generic_event_t")
+        return nullptr;
+    const auto *event = static_cast<const xcb_generic_event_t *>(message);
+    if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+        return nullptr;
+    return reinterpret_cast<const xcb_property_notify_event_t *>(event);
+}
+} // namespace
+
 StackingWatch::StackingWatch(std::function<void()> restacked) : m_restacked(std::move(restacked))
 {
     if (qGuiApp && qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
@@ -674,12 +687,9 @@ StackingWatch::~StackingWatch()
 
 bool StackingWatch::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
 {
-    if (eventType != "xcb_generic_event_t")
+    const xcb_property_notify_event_t *notify = propertyNotify(eventType, message);
+    if (!notify)
         return false;
-    const auto *event = static_cast<const xcb_generic_event_t *>(message);
-    if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
-        return false;
-    const auto *notify = reinterpret_cast<const xcb_property_notify_event_t *>(event);
     auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     if (x11 && x11->connection()
         && (notify->atom == atoms(x11->connection())[NetClientListStacking]
@@ -703,12 +713,9 @@ PropertyWatch::~PropertyWatch()
 
 bool PropertyWatch::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
 {
-    if (eventType != "xcb_generic_event_t")
+    const xcb_property_notify_event_t *notify = propertyNotify(eventType, message);
+    if (!notify)
         return false;
-    const auto *event = static_cast<const xcb_generic_event_t *>(message);
-    if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
-        return false;
-    const auto *notify = reinterpret_cast<const xcb_property_notify_event_t *>(event);
     auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     const int atom = m_property == Property::State ? NetWmState : NetWmDesktop;
     if (!x11 || !x11->connection() || notify->atom != atoms(x11->connection())[atom])
