@@ -10,7 +10,7 @@ namespace xtest {
 
 namespace {
 
-constexpr std::array<std::pair<Offer, const char *>, 7> kOfferWords{{
+constexpr std::array<std::pair<Offer, const char *>, 8> kOfferWords{{
     {Offer::Minimise, "minimise"},
     {Offer::Workspaces, "workspaces"},
     {Offer::FrameExtents, "frame-extents"},
@@ -18,6 +18,7 @@ constexpr std::array<std::pair<Offer, const char *>, 7> kOfferWords{{
     {Offer::Above, "above"},
     {Offer::CaptionDrag, "caption-drag"},
     {Offer::AskedMonitor, "asked-monitor"},
+    {Offer::Requests, "requests"},
 }};
 
 bool parseOffer(const QString &word, Offer *offer)
@@ -77,6 +78,25 @@ bool take(WindowManager *entry, const QString &key, const QString &value, QStrin
         entry->ready = words(value);
     } else if (key == u"answers") {
         entry->answers = words(value);
+    } else if (key == u"protocol") {
+        if (value != u"icccm") {
+            *why = QStringLiteral("protocol %1: only icccm is known").arg(value);
+            return false;
+        }
+        entry->icccmOnly = true;
+    } else if (key == u"focus") {
+        if (value != u"pointer") {
+            *why = QStringLiteral("focus %1: only pointer is known").arg(value);
+            return false;
+        }
+        entry->focusFollowsPointer = true;
+    } else if (key == u"home-file") {
+        const QStringList names = words(value);
+        if (names.size() != 2 || names.first().contains(u'/') || names.last().contains(u'/')) {
+            *why = QStringLiteral("home-file %1: a name and a file beside the table").arg(value);
+            return false;
+        }
+        entry->homeFiles.append({names.first(), names.last()});
     } else if (key == u"offers") {
         for (const QString &word : words(value)) {
             Offer offer{};
@@ -116,6 +136,12 @@ QString WindowManager::without(Offer offer) const
     if (name.isEmpty())
         return QStringLiteral("needs a window manager (POCITKO_E2E_WM)");
     return offers(offer) ? QString() : reasons.value(offer);
+}
+
+QString besideTheTable(const QString &name)
+{
+    const QString table = QStringLiteral(POCITKO_WINDOW_MANAGERS);
+    return table.left(table.lastIndexOf(u'/') + 1) + name;
 }
 
 bool readWindowManagers(QList<WindowManager> *entries, QString *why)

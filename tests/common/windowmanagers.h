@@ -12,6 +12,8 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <utility>
+
 namespace xtest {
 
 // What a test may ask of a window manager (the table's "offers" words).
@@ -23,6 +25,8 @@ enum class Offer {
     Above,          // above: keeps a window above the others (_NET_WM_STATE_ABOVE)
     CaptionDrag,    // caption-drag: moves a dialog dragged by its caption bar
     AskedMonitor,   // asked-monitor: maps a new window on the monitor it asks for
+    Requests,       // requests: acts on the requests of other clients in EWMH terms
+                    // (wmctrl's, a task bar's activation)
 };
 
 // The table's word for it.
@@ -38,6 +42,9 @@ struct WindowManager
     QStringList env;      // NAME=VALUE settings for it
     QStringList ready;    // asked until it ends with 0, after the take-over
     QStringList answers;  // answered once every earlier request is handled
+    bool icccmOnly = false; // keeps ICCCM's WM_STATE and nothing of EWMH
+    bool focusFollowsPointer = false; // the focus follows the pointer, onto the root window too
+    QList<std::pair<QString, QString>> homeFiles; // a name in its home, the file beside the table it copies
     QList<Offer> offered;
     QMap<Offer, QString> reasons; // why, for each offer it lacks
 
@@ -47,6 +54,9 @@ struct WindowManager
     // offered. Without a window manager, that none runs.
     QString without(Offer offer) const;
 };
+
+// The file beside the table that a home file of it names.
+QString besideTheTable(const QString &name);
 
 // The table's entries in its order; false and the reason where it cannot be
 // read or holds what it should not (an unknown word, an offer neither

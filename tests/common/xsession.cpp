@@ -280,6 +280,15 @@ bool XSession::startWindowManager(const QString &name, QString *why)
             return false;
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
     }
+    // Its settings, where the tests give it its own (twm's .twmrc).
+    for (const auto &[name, source] : std::as_const(wm.homeFiles)) {
+        const QString target = home + u'/' + name;
+        QFile::remove(target);
+        if (!QFile::copy(besideTheTable(source), target)) {
+            *why = QStringLiteral("cannot copy %1 to %2").arg(besideTheTable(source), target);
+            return false;
+        }
+    }
     env.insert(QStringLiteral("PATH"), home + QStringLiteral("/bin:") + env.value(QStringLiteral("PATH")));
     for (const QString &setting : std::as_const(wm.env))
         env.insert(setting.section(u'=', 0, 0), setting.section(u'=', 1));
@@ -292,6 +301,8 @@ bool XSession::startWindowManager(const QString &name, QString *why)
         *why = name + QStringLiteral(" did not start");
         return false;
     }
+    if (wm.icccmOnly)
+        return startedWithoutEwmh(why);
     // EWMH's check window shows that it has taken over the screen.
     const QString check = pollFor(
         [&] {
@@ -321,6 +332,45 @@ bool XSession::startWindowManager(const QString &name, QString *why)
     return true;
 }
 
+// One that keeps nothing of EWMH (twm) has taken over the screen once it
+// has the root window's substructure redirected to itself; every window
+// below the root by then is its own.
+bool XSession::startedWithoutEwmh(QString *why)
+{
+    const QString name = m_wmEntry.name;
+#ifdef POCITKO_XSESSION_XCB
+    auto *connection = static_cast<xcb_connection_t *>(m_connection);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    const bool redirected = QTest::qWaitFor([&] {
+        if (m_wm.state() != QProcess::Running)
+            return true;
+        std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> attributes(
+            xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, root), nullptr),
+            &std::free);
+        return attributes && (attributes->all_event_masks & XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT) != 0;
+    }, kWaitMs);
+    if (!redirected || m_wm.state() != QProcess::Running) {
+        *why = name + QStringLiteral(" never took over the screen");
+        return false;
+    }
+    if (!agreesWithTheTable(why))
+        return false;
+    std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
+        xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr), &std::free);
+    if (!tree || xcb_query_tree_children_length(tree.get()) == 0) {
+        *why = name + QStringLiteral(" made no window of its own");
+        return false;
+    }
+    const xcb_window_t *children = xcb_query_tree_children(tree.get());
+    m_wmWindows = WidList(children, children + xcb_query_tree_children_length(tree.get()));
+    m_wmClientBase = m_wmWindows.first() & ~resourceIdMask();
+    return true;
+#else
+    *why = name + QStringLiteral(" keeps nothing of EWMH, and the driver was built without xcb to see it");
+    return false;
+#endif
+}
+
 bool XSession::agreesWithTheTable(QString *why) const
 {
     // What the window manager says of itself on the root window, against
@@ -330,6 +380,7 @@ bool XSession::agreesWithTheTable(QString *why) const
         {Offer::FrameExtents, QStringLiteral("_NET_FRAME_EXTENTS")},
         {Offer::AllowedActions, QStringLiteral("_NET_WM_ALLOWED_ACTIONS")},
         {Offer::Above, QStringLiteral("_NET_WM_STATE_ABOVE")},
+        {Offer::Requests, QStringLiteral("_NET_ACTIVE_WINDOW")},
     };
     auto disagreement = [&] {
         const QString out = QString::fromUtf8(
@@ -630,6 +681,8 @@ QString XSession::windowState(Wid window) const
 
 WidList XSession::clientList(const QString &name) const
 {
+    if (m_wmEntry.icccmOnly && underWindowManager())
+        return managedWindows();
     WidList ids;
     static const QRegularExpression id(QStringLiteral("0x[0-9a-fA-F]+"));
     const ToolRun run = tool(QStringLiteral("xprop"), {QStringLiteral("-root"), name});
@@ -694,7 +747,8 @@ QMargins XSession::frameExtents(Wid window) const
     const ToolRun info = tool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(top)});
     static const QRegularExpression border(QStringLiteral("Border width: (\\d+)"));
     const int b = border.match(QString::fromUtf8(info.out)).captured(1).toInt();
-    const QRect outer = geometry(top).adjusted(0, 0, 2 * b, 2 * b);
+    // geometry() gives the frame's inside: its border lies around that.
+    const QRect outer = geometry(top).adjusted(-b, -b, b, b);
     return QMargins(client.left() - outer.left(), client.top() - outer.top(), outer.right() - client.right(),
                     outer.bottom() - client.bottom());
 }
@@ -757,17 +811,121 @@ bool XSession::moveWindow(Wid window, const QPoint &by) const
         args << QStringLiteral("sleep") << QStringLiteral("0.2") << QStringLiteral("mouseup") << QStringLiteral("1");
         if (bySuper)
             args << QStringLiteral("keyup") << QStringLiteral("super");
-        args << QStringLiteral("mousemove") << QStringLiteral("0") << QStringLiteral("0");
     } else {
         args = {QStringLiteral("windowmove"), QString::number(window), QString::number(g.x() + by.x()),
                 QString::number(g.y() + by.y())};
     }
     const ToolRun run = tool(QStringLiteral("xdotool"), args);
-    return run.ok();
+    return run.ok() && (!underWindowManager() || restPointer());
+}
+
+WidList XSession::managedWindows() const
+{
+    WidList managed;
+#ifdef POCITKO_XSESSION_XCB
+    auto *connection = static_cast<xcb_connection_t *>(m_connection);
+    if (!connection)
+        return managed;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, 8, "WM_STATE"), nullptr), &std::free);
+    if (!atom)
+        return managed;
+    // ICCCM's WM_STATE: Normal (1) or Iconic (3); Withdrawn (0) is no
+    // longer the window manager's.
+    auto managedState = [&](xcb_window_t window) {
+        std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> state(
+            xcb_get_property_reply(connection, xcb_get_property(connection, 0, window, atom->atom, atom->atom, 0, 2),
+                                   nullptr),
+            &std::free);
+        if (!state || xcb_get_property_value_length(state.get()) < 4)
+            return false;
+        const quint32 value = *static_cast<const quint32 *>(xcb_get_property_value(state.get()));
+        return value == 1 || value == 3;
+    };
+    auto children = [&](xcb_window_t parent) {
+        std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
+            xcb_query_tree_reply(connection, xcb_query_tree(connection, parent), nullptr), &std::free);
+        if (!tree)
+            return WidList();
+        const xcb_window_t *ids = xcb_query_tree_children(tree.get());
+        return WidList(ids, ids + xcb_query_tree_children_length(tree.get()));
+    };
+    // The root's children come bottom first; in each frame the client is
+    // the window that bears WM_STATE, the frame itself where none holds it.
+    for (Wid top : children(root)) {
+        WidList pending = {top};
+        for (int depth = 0; depth < 4 && !pending.isEmpty(); ++depth) {
+            WidList next;
+            Wid found = 0;
+            for (Wid id : std::as_const(pending)) {
+                if (managedState(id)) {
+                    found = id;
+                    break;
+                }
+                next += children(id);
+            }
+            if (found) {
+                managed.append(found);
+                break;
+            }
+            pending = next;
+        }
+    }
+#endif
+    return managed;
+}
+
+// A window manager that keeps nothing of EWMH (twm) answers no request of
+// another client that shows. A window of the driver's own, mapped in a
+// corner away from the pointer, is framed once it has handled everything
+// that came before; then it goes again.
+bool XSession::probeWindowManager() const
+{
+#ifdef POCITKO_XSESSION_XCB
+    auto *connection = static_cast<xcb_connection_t *>(m_connection);
+    if (!connection)
+        return false;
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    constexpr quint16 side = 8;
+    const qint16 x = qint16(m_screen.width() - 4 * side);
+    const qint16 y = qint16(m_screen.height() - 4 * side);
+    const xcb_window_t probe = xcb_generate_id(connection);
+    const quint32 mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, probe, screen->root, x, y, side, side, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_EVENT_MASK, &mask);
+    // WM_NORMAL_HINTS: the place asked for by the user (USPosition), so
+    // that it goes there and nowhere to be chosen.
+    quint32 hints[18] = {};
+    hints[0] = 1; // USPosition
+    hints[1] = quint32(x);
+    hints[2] = quint32(y);
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, probe, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS,
+                        32, 18, hints);
+    xcb_map_window(connection, probe);
+    xcb_flush(connection);
+    bool framed = false;
+    (void)QTest::qWaitFor([&] {
+        while (xcb_generic_event_t *event = xcb_poll_for_event(connection)) {
+            if ((event->response_type & 0x7f) == XCB_REPARENT_NOTIFY
+                && reinterpret_cast<xcb_reparent_notify_event_t *>(event)->window == probe)
+                framed = true;
+            std::free(event);
+        }
+        return framed;
+    }, kWaitMs);
+    xcb_destroy_window(connection, probe);
+    xcb_flush(connection);
+    return framed;
+#else
+    return false;
+#endif
 }
 
 bool XSession::waitForWindowManager(Wid window) const
 {
+    if (m_wmEntry.icccmOnly)
+        return probeWindowManager();
     // One that keeps none of the states below (herbstluftwm) answers its
     // own client, whose commands come through the X server: it answers once
     // it has handled what came before.
@@ -830,11 +988,31 @@ bool XSession::type(const QString &text) const
 
 bool XSession::click(const QPoint &at) const
 {
-    const ToolRun run = tool(QStringLiteral("xdotool"),
-                             {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
-                              QStringLiteral("click"), QStringLiteral("1"), QStringLiteral("mousemove"),
-                              QStringLiteral("0"), QStringLiteral("0")});
-    return run.ok();
+    const ToolRun run = tool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(at.x()),
+                                                         QString::number(at.y()), QStringLiteral("click"),
+                                                         QStringLiteral("1")});
+    return run.ok() && restPointer();
+}
+
+QPoint XSession::restingPlace() const
+{
+    if (!m_wmEntry.focusFollowsPointer || !underWindowManager())
+        return QPoint(0, 0);
+    // The middle of the focused window's caption bar, where the window
+    // manager keeps the focus on it and no tooltip opens.
+    const Wid focused = focusedWindow();
+    if (focused == 0 || !clientList(QStringLiteral("_NET_CLIENT_LIST")).contains(focused))
+        return QPoint(0, 0);
+    const QRect g = geometry(focused);
+    const QMargins frame = frameExtents(focused);
+    return frame.top() > 4 ? QPoint(g.x() + g.width() / 2, g.y() - frame.top() / 2) : QPoint(0, 0);
+}
+
+bool XSession::restPointer() const
+{
+    const QPoint at = restingPlace();
+    return tool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())})
+        .ok();
 }
 
 // --- the clipboard and the screen ---------------------------------------------

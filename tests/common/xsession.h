@@ -175,7 +175,9 @@ public:
     // "Normal", "Iconic" or "Withdrawn", as the window manager records it.
     QString windowState(Wid window) const;
     // A list of windows on the root window: the window manager's
-    // _NET_CLIENT_LIST or _NET_CLIENT_LIST_STACKING (bottom first).
+    // _NET_CLIENT_LIST or _NET_CLIENT_LIST_STACKING (bottom first). Under
+    // one that keeps no such lists (twm), the windows it has framed, in
+    // their stacking order, for either.
     WidList clientList(const QString &property) const;
     // The windows of the process that a task bar lists: those that the
     // window manager manages and that do not ask to be left out of task
@@ -216,8 +218,15 @@ public:
     // keyboard lacks.
     bool type(const QString &text) const;
     // A click of the left button at a point of the screen. The pointer goes
-    // back to its corner at once, so that no tooltip opens over the windows.
+    // back to its resting place at once, so that no tooltip opens over the
+    // windows.
     bool click(const QPoint &at) const;
+    // Where the pointer rests between the test's moves: the screen's
+    // corner; under a window manager whose focus follows the pointer onto
+    // the root window (twm), the caption bar of the window that has the
+    // input focus.
+    QPoint restingPlace() const;
+    bool restPointer() const;
 
     // --- the clipboard and the screen ----------------------------------------
 
@@ -238,6 +247,12 @@ private:
     bool startSessionBus(const QProcessEnvironment &env, QString *address, QString *why);
     WindowManager m_wmEntry;
     bool agreesWithTheTable(QString *why) const;
+    bool startedWithoutEwmh(QString *why);
+    // The windows that the window manager has framed, bottom first, read
+    // from the window tree and ICCCM's WM_STATE: for one that keeps no
+    // EWMH client lists.
+    WidList managedWindows() const;
+    bool probeWindowManager() const;
     WidList m_wmWindows; // the window manager's own windows, seen before any program
     // The window manager's X client: every window it makes later is its own
     // as well (an id is the client's base with the low bits its own).

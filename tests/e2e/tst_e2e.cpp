@@ -319,8 +319,9 @@ private:
     Wid waitForDialog(const QString &name, QString *why) const;
     bool waitForDialogGone(const QString &name, Wid mainWindow, QString *why) const;
     // Why the checks under a window manager (one that offers what is
-    // needed) cannot run here; empty when they can.
-    QString windowManagerMissing(std::optional<Offer> needed = std::nullopt) const;
+    // needed: by default, that it takes the requests of wmctrl and of a task
+    // bar) cannot run here; empty when they can.
+    QString windowManagerMissing(std::initializer_list<Offer> needed = {Offer::Requests}) const;
     // "Nastavenie" > "Obmedzenie" from the keyboard: the limit dialog once
     // it has the focus, or 0 and the reason.
     Wid openLimitDialog(Wid mainWindow, QString *why) const;
@@ -1931,13 +1932,17 @@ void TestEndToEnd::specialSettingFiles()
 
 // --- the field, the picture and the list as the platform's controls ------
 
-QString TestEndToEnd::windowManagerMissing(std::optional<Offer> needed) const
+QString TestEndToEnd::windowManagerMissing(std::initializer_list<Offer> needed) const
 {
     if (!m_x.underWindowManager())
         return QStringLiteral("needs a window manager (POCITKO_E2E_WM)");
     if (QStandardPaths::findExecutable(QStringLiteral("wmctrl")).isEmpty())
         return QStringLiteral("missing wmctrl: install the package wmctrl");
-    return needed ? m_x.windowManager().without(*needed) : QString();
+    for (Offer offer : needed) {
+        if (const QString lacking = m_x.windowManager().without(offer); !lacking.isEmpty())
+            return lacking;
+    }
+    return QString();
 }
 
 Wid TestEndToEnd::openLimitDialog(Wid mainWindow, QString *why) const
@@ -2448,7 +2453,7 @@ void TestEndToEnd::modalWindowNeverLost()
 {
     QFETCH(bool, minimiseDialog);
     QFETCH(bool, restoreDialog);
-    if (const QString missing = windowManagerMissing(Offer::Minimise); !missing.isEmpty())
+    if (const QString missing = windowManagerMissing({Offer::Minimise, Offer::Requests}); !missing.isEmpty())
         QSKIP(qPrintable(missing));
 
     QString why;
@@ -2530,7 +2535,7 @@ void TestEndToEnd::modalWindowFollowsWorkspace_data()
 void TestEndToEnd::modalWindowFollowsWorkspace()
 {
     QFETCH(bool, moveDialog);
-    if (const QString missing = windowManagerMissing(Offer::Workspaces); !missing.isEmpty())
+    if (const QString missing = windowManagerMissing({Offer::Workspaces, Offer::Requests}); !missing.isEmpty())
         QSKIP(qPrintable(missing));
     if (m_x.windowManager().is(u"i3")) {
         if (QStandardPaths::findExecutable(QStringLiteral("i3-msg")).isEmpty())
@@ -2900,10 +2905,15 @@ void TestEndToEnd::dialogNeverBelowItsMainWindow_data()
 void TestEndToEnd::dialogNeverBelowItsMainWindow()
 {
     QFETCH(QString, how);
-    if (const QString missing = windowManagerMissing(); !missing.isEmpty())
+    // A raise and a click need nothing of EWMH; the activation does.
+    const QString missing = how == u"activate" ? windowManagerMissing() : windowManagerMissing({});
+    if (!missing.isEmpty())
         QSKIP(qPrintable(missing));
-    if (!QString::fromUtf8(m_x.tool(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTED")}).out)
-             .contains(QLatin1String("_NET_CLIENT_LIST_STACKING")))
+    // One that keeps nothing of EWMH has its stacking read from the window
+    // tree.
+    if (!m_x.windowManager().icccmOnly
+        && !QString::fromUtf8(m_x.tool(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTED")}).out)
+                .contains(QLatin1String("_NET_CLIENT_LIST_STACKING")))
         QSKIP("the window manager keeps no _NET_CLIENT_LIST_STACKING: the stacking order cannot be read");
 
     QString why;
