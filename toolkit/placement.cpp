@@ -282,12 +282,28 @@ void FormPlacement::windowEvent(QEvent *event)
     if (m_sizeRestoring)
         return; // asked once already; the window manager insists
     m_sizeRestoring = true;
+    // Asked of the window manager alone: Qt keeps the size that the window
+    // has until the window manager answers. A window manager that turns the
+    // request down answers with the size it keeps (matchbox, which sizes
+    // every window itself); had Qt taken the fixed size for the window's
+    // already, it would see no change in that answer and keep drawing the
+    // window at the size refused, leaving the rest of it as whatever stood
+    // there before (a dialog closed over it).
     QWidget *window = m_window;
     QMetaObject::invokeMethod(
         window,
         [window, fixed] {
-            if (window->isVisible() && window->size() != fixed)
+            if (!window->isVisible() || window->size() == fixed)
+                return;
+            if (!qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
                 window->resize(fixed);
+                return;
+            }
+            const qreal r = window->devicePixelRatioF();
+            const QPoint at = window->geometry().topLeft();
+            windowmanager::configure(window->windowHandle(),
+                                     QRect(qRound(at.x() * r), qRound(at.y() * r), qRound(fixed.width() * r),
+                                           qRound(fixed.height() * r)));
         },
         Qt::QueuedConnection);
 }
