@@ -84,6 +84,8 @@ bool take(WindowManager *entry, const QString &key, const QString &value, QStrin
             return false;
         }
         entry->icccmOnly = true;
+    } else if (key == u"checks") {
+        entry->checks = words(value);
     } else if (key == u"focus") {
         if (value != u"pointer") {
             *why = QStringLiteral("focus %1: only pointer is known").arg(value);

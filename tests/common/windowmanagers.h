@@ -42,6 +42,7 @@ struct WindowManager
     QStringList env;      // NAME=VALUE settings for it
     QStringList ready;    // asked until it ends with 0, after the take-over
     QStringList answers;  // answered once every earlier request is handled
+    QStringList checks;   // the window checks it runs, where not all of them
     bool icccmOnly = false; // keeps ICCCM's WM_STATE and nothing of EWMH
     bool focusFollowsPointer = false; // the focus follows the pointer, onto the root window too
     QList<std::pair<QString, QString>> homeFiles; // a name in its home, the file beside the table it copies

@@ -306,6 +306,7 @@ private Q_SLOTS:
     void keyboardBackAfterDialog();
     void dialogNeverBelowItsMainWindow_data();
     void dialogNeverBelowItsMainWindow();
+    void mainWindowDrawnWhole();
 
 private:
     // Starts the program in the folder; through the wrapper when one is
@@ -333,6 +334,7 @@ private:
     // this window manager would; false and the reason when it cannot.
     bool sendToWorkspace(Wid window, int workspace, QString *why) const;
     QPoint clientOrigin(Wid mainWindow) const;
+    QSize designedSize(Wid window) const;
     Wid openMainWindow(QString *why, const QRect &area = QRect());
     // The main window opened, kAhoj typed and saved: in the message file and
     // on the clipboard. The window, or 0 and the reason.
@@ -434,7 +436,7 @@ QProcess *TestEndToEnd::startProgram(const QString &workingFolder, const QString
 Wid TestEndToEnd::openMenuPopup(Wid mainWindow, int menuX) const
 {
     const QRect g = m_x.geometry(mainWindow);
-    const int menuBarHeight = g.height() - clientSize().height();
+    const int menuBarHeight = designedSize(mainWindow).height() - clientSize().height();
     const WidList before = m_x.viewableWindows(true);
     if (!m_x.click(QPoint(g.x() + menuX, g.y() + menuBarHeight / 2)))
         return 0;
@@ -501,7 +503,21 @@ bool TestEndToEnd::waitForDialogGone(const QString &name, Wid mainWindow, QStrin
 QPoint TestEndToEnd::clientOrigin(Wid mainWindow) const
 {
     const QRect g = m_x.geometry(mainWindow);
-    return QPoint(g.x(), g.y() + g.height() - clientSize().height());
+    return QPoint(g.x(), g.y() + designedSize(mainWindow).height() - clientSize().height());
+}
+
+// The size that the window asks for and keeps (its fixed size, the smallest
+// and the largest in its size hints): its client area and the menu bar.
+// A window manager may give it another one (matchbox, which sizes every
+// main window itself); the program lays it out from the top left all the
+// same.
+QSize TestEndToEnd::designedSize(Wid window) const
+{
+    const ToolRun hints = m_x.tool(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window),
+                                                         QStringLiteral("WM_NORMAL_HINTS")});
+    static const QRegularExpression minimum(QStringLiteral("minimum size: (\\d+) by (\\d+)"));
+    const QRegularExpressionMatch m = minimum.match(QString::fromLatin1(hints.out));
+    return m.hasMatch() ? QSize(m.captured(1).toInt(), m.captured(2).toInt()) : m_x.geometry(window).size();
 }
 
 // Starts the program in the test's folder and waits until its main window
@@ -963,7 +979,7 @@ void TestEndToEnd::menuBarShowsWhereTheKeyboardIs()
     const Wid window = openMainWindow(&why);
     QVERIFY2(window, qPrintable(why));
     const QRect g = m_x.geometry(window);
-    const int menuBarHeight = g.height() - clientSize().height();
+    const int menuBarHeight = designedSize(window).height() - clientSize().height();
     // A band of each title around its middle.
     const QRect settings(g.x() + kSettingsMenuX - 10, g.y(), 20, menuBarHeight);
     const QRect about(g.x() + kAboutMenuX - 10, g.y(), 20, menuBarHeight);
@@ -1164,7 +1180,7 @@ void TestEndToEnd::limitFromMenu()
     const Wid window = openMainWindow(&why);
     QVERIFY2(window, qPrintable(why));
     const QRect g = m_x.geometry(window);
-    const int menuBarHeight = g.height() - clientSize().height();
+    const int menuBarHeight = designedSize(window).height() - clientSize().height();
 
     // "Nastavenie" is the first item of the menu bar; its menu opens below it.
     const WidList popupsBefore = m_x.viewableWindows(true);
@@ -2938,6 +2954,52 @@ void TestEndToEnd::dialogNeverBelowItsMainWindow()
     QVERIFY2(m_x.waitForFocus(dialog), qPrintable(QStringLiteral("the focus is on ") + toString({m_x.focusedWindow()})));
     QVERIFY(m_x.keys({QStringLiteral("Escape")}));
     QVERIFY2(waitForDialogGone(kLimitDialogName, window, &why), qPrintable(why));
+}
+
+// A window manager that gives the main window a size of its own (matchbox
+// makes it as large as the screen) and turns down the program's request
+// for its fixed size has the whole window drawn all the same: the program
+// lays out its design from the top left, and the rest of the window is its
+// plain background, even where a dialog stood a moment before. Drawn at
+// the size refused, the window would keep whatever the screen showed there
+// (the dialog closed over it).
+void TestEndToEnd::mainWindowDrawnWhole()
+{
+    QString why;
+    const Wid window = openMainWindow(&why);
+    QVERIFY2(window, qPrintable(why));
+    const QSize designed = designedSize(window);
+    const QRect g = m_x.geometry(window);
+    if (g.height() <= designed.height())
+        QSKIP("the window has the size it asks for: nothing of it lies beyond its design");
+    if (m_x.grab(QRect(g.topLeft(), QSize(1, 1))).isNull())
+        QSKIP("the tests were built without xcb: the screen cannot be read");
+    const Wid dialog = openLimitDialog(window, &why);
+    QVERIFY2(dialog, qPrintable(why));
+    const QRect d = m_x.outerGeometry(dialog);
+    QVERIFY(m_x.keys({QStringLiteral("Escape")}));
+    QVERIFY2(waitForDialogGone(kLimitDialogName, window, &why), qPrintable(why));
+    // The window below its design, where the dialog stood among the rest.
+    const QRect below(g.x(), g.y() + designed.height(), g.width(), g.height() - designed.height());
+    QVERIFY2(below.intersects(d), "the dialog stood nowhere over the window's part beyond its design");
+    auto differing = [&] {
+        const QImage shown = m_x.grab(below);
+        const QRgb background = shown.pixel(0, 0);
+        int count = 0;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x)
+                count += shown.pixel(x, y) != background;
+        }
+        return QStringLiteral("%1 pixels unlike the one at the top left (%2)")
+            .arg(count)
+            .arg(QColor(background).name());
+    };
+    const QString expected = QStringLiteral("0 pixels unlike");
+    const QString shown = pollFor(differing, [&](const QString &now) { return now.startsWith(expected); });
+    QVERIFY2(shown.startsWith(expected), qPrintable(shown));
+    // And the keys still go to the field.
+    QVERIFY(m_x.type(QStringLiteral("ab")));
+    QCOMPARE(waitForLength(window, 2), lengthText(2));
 }
 
 POCITKO_GUILESS_MAIN_WITH_ROOT_CASES(TestEndToEnd)
