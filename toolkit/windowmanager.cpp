@@ -175,6 +175,20 @@ xcb_window_t rootOf(xcb_connection_t *c, xcb_window_t window)
     return g ? g->root : 0;
 }
 
+// The window that holds the client right below the root: the window
+// manager's frame, or the client itself where it framed nothing.
+xcb_window_t topOf(xcb_connection_t *c, xcb_window_t root, xcb_window_t window)
+{
+    xcb_window_t top = window;
+    for (int depth = 0; depth < 16; ++depth) {
+        Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, top), nullptr));
+        if (!tree || tree->parent == root || tree->parent == XCB_WINDOW_NONE)
+            break;
+        top = tree->parent;
+    }
+    return top;
+}
+
 // Whether an EWMH window manager runs: the check window that the root names
 // names itself too (a window manager that has ended leaves the root's
 // property behind, naming a window that is gone).
@@ -426,15 +440,7 @@ std::optional<Place> placeOf(QWindow *window)
             || s == a[NetWmStateFullscreen];
     }
 
-    // The window that holds the client right below the root: the window
-    // manager's frame, or the client itself where it framed nothing.
-    xcb_window_t top = n.window;
-    for (int depth = 0; depth < 16; ++depth) {
-        Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, top), nullptr));
-        if (!tree || tree->parent == root || tree->parent == XCB_WINDOW_NONE)
-            break;
-        top = tree->parent;
-    }
+    const xcb_window_t top = topOf(c, root, n.window);
     place.framed = top != n.window;
     Reply<xcb_get_geometry_reply_t> g;
     if (place.framed) {
@@ -652,7 +658,23 @@ std::optional<bool> isAbove(QWindow *upper, QWindow *lower)
         return std::nullopt;
     Reply<xcb_get_property_reply_t> reply =
         getProperty(u.connection, root, atoms(u.connection)[NetClientListStacking], XCB_ATOM_WINDOW, 4096);
-    const std::vector<uint32_t> stacking = values32(reply.get()); // bottom first
+    std::vector<uint32_t> stacking = values32(reply.get()); // bottom first
+    if (!reply || reply->type == XCB_ATOM_NONE) {
+        // A window manager that keeps no such list (twm): the root's
+        // children come bottom first as well, each window in its frame.
+        Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(u.connection, xcb_query_tree(u.connection, root), nullptr));
+        if (!tree)
+            return std::nullopt;
+        const xcb_window_t *children = xcb_query_tree_children(tree.get());
+        stacking.assign(children, children + xcb_query_tree_children_length(tree.get()));
+        const xcb_window_t upperTop = topOf(u.connection, root, u.window);
+        const xcb_window_t lowerTop = topOf(l.connection, root, l.window);
+        const auto upperAt = std::find(stacking.begin(), stacking.end(), upperTop);
+        const auto lowerAt = std::find(stacking.begin(), stacking.end(), lowerTop);
+        if (upperTop == lowerTop || upperAt == stacking.end() || lowerAt == stacking.end())
+            return std::nullopt;
+        return upperAt > lowerAt;
+    }
     const auto upperAt = std::find(stacking.begin(), stacking.end(), u.window);
     const auto lowerAt = std::find(stacking.begin(), stacking.end(), l.window);
     if (upperAt == stacking.end() || lowerAt == stacking.end())
@@ -687,10 +709,26 @@ StackingWatch::~StackingWatch()
 
 bool StackingWatch::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
 {
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    // A window manager that keeps no stacking list (twm) restacks without a
+    // word; a window of the program's that another one covered shows
+    // itself again by the part of it exposed.
+    if (eventType == "xcb_generic_event_t"
+        && (static_cast<const xcb_generic_event_t *>(message)->response_type & 0x7f) == XCB_EXPOSE && x11
+        && x11->connection()) {
+        if (!m_listKept) {
+            xcb_connection_t *c = x11->connection();
+            const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+            Reply<xcb_get_property_reply_t> supported(xcb_get_property_reply(c, askSupported(c, root, atoms(c)), nullptr));
+            m_listKept = lists(supported.get(), atoms(c)[NetClientListStacking]);
+        }
+        if (!*m_listKept)
+            m_restacked();
+        return false;
+    }
     const xcb_property_notify_event_t *notify = propertyNotify(eventType, message);
     if (!notify)
         return false;
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     if (x11 && x11->connection()
         && (notify->atom == atoms(x11->connection())[NetClientListStacking]
             || notify->atom == atoms(x11->connection())[NetActiveWindow]))

@@ -123,13 +123,15 @@ std::optional<Focus> focusOf(QWindow *window);
 
 // Whether the window manager stacks `upper` above `lower`, as its list of
 // the windows it manages in their stacking order tells
-// (_NET_CLIENT_LIST_STACKING); nothing where it keeps no such list or lists
-// either window not.
+// (_NET_CLIENT_LIST_STACKING), or, where it keeps no such list (twm), the
+// order of the frames below the root; nothing where either window is not
+// there.
 std::optional<bool> isAbove(QWindow *upper, QWindow *lower);
 
 // Calls back whenever the window manager restacks the windows it manages
 // (its stacking list changes) or makes another window the active one, for as
-// long as it lives.
+// long as it lives; where it keeps no stacking list, whenever a part of a
+// window of the program's is exposed.
 class StackingWatch : public QAbstractNativeEventFilter
 {
 public:
@@ -142,6 +144,7 @@ public:
 
 private:
     std::function<void()> m_restacked;
+    std::optional<bool> m_listKept; // the window manager keeps a stacking list
 };
 
 // Calls back whenever the window manager or anyone else rewrites a property
