@@ -179,7 +179,12 @@ void ModalKeeper::keepModalAbove(TForm *main, TForm *modal)
         return;
     const bool below = windowmanager::isAbove(main->windowHandle(), modal->windowHandle()) == true;
     const std::optional<windowmanager::Focus> focus = windowmanager::focusOf(main->windowHandle());
-    if (!below && !(focus && focus->active && focus->onWindow))
+    // Or the window manager gave the main window the input focus and still
+    // names the modal window active (matchbox, on a click into the main
+    // window): it takes no request to activate the window it has active.
+    const std::optional<windowmanager::Focus> modalFocus =
+        focus && focus->onWindow && !focus->active ? windowmanager::focusOf(modal->windowHandle()) : std::nullopt;
+    if (!below && !(focus && focus->active && focus->onWindow) && !(modalFocus && modalFocus->active))
         return;
     ++m_raisesAsked;
     modal->raise();

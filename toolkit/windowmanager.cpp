@@ -726,6 +726,14 @@ bool StackingWatch::nativeEventFilter(const QByteArray &eventType, void *message
             m_restacked();
         return false;
     }
+    // The input focus come to a window of the program's: the window manager
+    // may have given it to a window that a modal one blocks, without a word
+    // in its properties (matchbox, on a click).
+    if (eventType == "xcb_generic_event_t"
+        && (static_cast<const xcb_generic_event_t *>(message)->response_type & 0x7f) == XCB_FOCUS_IN) {
+        m_restacked();
+        return false;
+    }
     const xcb_property_notify_event_t *notify = propertyNotify(eventType, message);
     if (!notify)
         return false;

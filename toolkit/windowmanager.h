@@ -131,7 +131,8 @@ std::optional<bool> isAbove(QWindow *upper, QWindow *lower);
 // Calls back whenever the window manager restacks the windows it manages
 // (its stacking list changes) or makes another window the active one, for as
 // long as it lives; where it keeps no stacking list, whenever a part of a
-// window of the program's is exposed.
+// window of the program's is exposed; and whenever the input focus comes to
+// a window of the program's.
 class StackingWatch : public QAbstractNativeEventFilter
 {
 public:

@@ -57,19 +57,36 @@ bool complete(const WindowManager &entry, QString *why)
     return true;
 }
 
+// The keys that take one word, which sets a switch of the entry.
+struct Switch
+{
+    const char *key;
+    const char *word;
+    bool WindowManager::*on;
+};
+constexpr std::array<Switch, 3> kSwitches{{
+    {"needs", "session-bus", &WindowManager::sessionBus},
+    {"protocol", "icccm", &WindowManager::icccmOnly},
+    {"focus", "pointer", &WindowManager::focusFollowsPointer},
+}};
+
 // One "key = value" line into the entry.
 bool take(WindowManager *entry, const QString &key, const QString &value, QString *why)
 {
+    for (const Switch &known : kSwitches) {
+        if (key != QLatin1String(known.key))
+            continue;
+        if (value != QLatin1String(known.word)) {
+            *why = QStringLiteral("%1 %2: only %3 is known").arg(key, value, QLatin1String(known.word));
+            return false;
+        }
+        entry->*known.on = true;
+        return true;
+    }
     if (key == u"command") {
         entry->command = words(value);
     } else if (key == u"packages") {
         entry->packages = words(value);
-    } else if (key == u"needs") {
-        if (value != u"session-bus") {
-            *why = QStringLiteral("needs %1: only session-bus is known").arg(value);
-            return false;
-        }
-        entry->sessionBus = true;
     } else if (key == u"stubs") {
         entry->stubs = words(value);
     } else if (key == u"env") {
@@ -78,20 +95,8 @@ bool take(WindowManager *entry, const QString &key, const QString &value, QStrin
         entry->ready = words(value);
     } else if (key == u"answers") {
         entry->answers = words(value);
-    } else if (key == u"protocol") {
-        if (value != u"icccm") {
-            *why = QStringLiteral("protocol %1: only icccm is known").arg(value);
-            return false;
-        }
-        entry->icccmOnly = true;
     } else if (key == u"checks") {
         entry->checks = words(value);
-    } else if (key == u"focus") {
-        if (value != u"pointer") {
-            *why = QStringLiteral("focus %1: only pointer is known").arg(value);
-            return false;
-        }
-        entry->focusFollowsPointer = true;
     } else if (key == u"home-file") {
         const QStringList names = words(value);
         if (names.size() != 2 || names.first().contains(u'/') || names.last().contains(u'/')) {

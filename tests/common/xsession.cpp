@@ -355,15 +355,23 @@ bool XSession::startedWithoutEwmh(QString *why)
     }
     if (!agreesWithTheTable(why))
         return false;
-    std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
-        xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr), &std::free);
-    if (!tree || xcb_query_tree_children_length(tree.get()) == 0) {
+    // It makes its windows a moment after it has taken the root.
+    const WidList own = pollFor(
+        [&] {
+            std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
+                xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr), &std::free);
+            if (!tree)
+                return WidList();
+            const xcb_window_t *children = xcb_query_tree_children(tree.get());
+            return WidList(children, children + xcb_query_tree_children_length(tree.get()));
+        },
+        [](const WidList &children) { return !children.isEmpty(); });
+    if (own.isEmpty()) {
         *why = name + QStringLiteral(" made no window of its own");
         return false;
     }
-    const xcb_window_t *children = xcb_query_tree_children(tree.get());
-    m_wmWindows = WidList(children, children + xcb_query_tree_children_length(tree.get()));
-    m_wmClientBase = m_wmWindows.first() & ~resourceIdMask();
+    m_wmWindows = own;
+    m_wmClientBase = own.first() & ~resourceIdMask();
     return true;
 #else
     *why = name + QStringLiteral(" keeps nothing of EWMH, and the driver was built without xcb to see it");
@@ -852,7 +860,8 @@ WidList XSession::managedWindows() const
         return WidList(ids, ids + xcb_query_tree_children_length(tree.get()));
     };
     // The root's children come bottom first; in each frame the client is
-    // the window that bears WM_STATE, the frame itself where none holds it.
+    // the window that bears WM_STATE (a frame without one, an icon, say,
+    // holds none).
     for (Wid top : children(root)) {
         WidList pending = {top};
         for (int depth = 0; depth < 4 && !pending.isEmpty(); ++depth) {

@@ -307,6 +307,7 @@ private Q_SLOTS:
     void dialogNeverBelowItsMainWindow_data();
     void dialogNeverBelowItsMainWindow();
     void mainWindowDrawnWhole();
+    void focusOnTheMainWindowGoesToItsDialog();
 
 private:
     // Starts the program in the folder; through the wrapper when one is
@@ -2998,6 +2999,29 @@ void TestEndToEnd::mainWindowDrawnWhole()
     const QString shown = pollFor(differing, [&](const QString &now) { return now.startsWith(expected); });
     QVERIFY2(shown.startsWith(expected), qPrintable(shown));
     // And the keys still go to the field.
+    QVERIFY(m_x.type(QStringLiteral("ab")));
+    QCOMPARE(waitForLength(window, 2), lengthText(2));
+}
+
+// The input focus put on the main window while its dialog is open, and the
+// window manager still naming the dialog the active window (matchbox does
+// so on a click into the main window, and takes no request to activate the
+// window it has active already): the dialog takes the focus back, so that
+// the keys go to it and not to a window that the dialog blocks; and once it
+// is closed they go to the main window's field.
+void TestEndToEnd::focusOnTheMainWindowGoesToItsDialog()
+{
+    if (const QString missing = windowManagerMissing(); !missing.isEmpty())
+        QSKIP(qPrintable(missing));
+    QString why;
+    const Wid window = openMainWindow(&why);
+    QVERIFY2(window, qPrintable(why));
+    const Wid dialog = openLimitDialog(window, &why);
+    QVERIFY2(dialog, qPrintable(why));
+    QVERIFY(m_x.tool(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QString::number(window)}).ok());
+    QVERIFY2(m_x.waitForFocus(dialog), qPrintable(QStringLiteral("the focus is on ") + toString({m_x.focusedWindow()})));
+    QVERIFY(m_x.keys({QStringLiteral("Escape")}));
+    QVERIFY2(waitForDialogGone(kLimitDialogName, window, &why), qPrintable(why));
     QVERIFY(m_x.type(QStringLiteral("ab")));
     QCOMPARE(waitForLength(window, 2), lengthText(2));
 }
