@@ -9,11 +9,12 @@ import collections
 import os
 
 from ..common.data import MESSAGE_BASE, copy_data, default_data, fresh_folder, repeated, write_bytes
-from ..common.figures import fmt, fmt_range, fmt_ratio, ratio, records
+from ..common.figures import fmt_ratio, ratio, records
 from ..common.processes import read_text, run_limited
 from ..common.section import Rows, Section, interleaved
 from ..common.settings import say
 from ..common.table import Table, failure_note
+from .startup import START_HEADS, START_NOTE, start_columns
 
 FLOOD_MB = 2
 
@@ -85,7 +86,9 @@ class Hostile(Section):
         log = os.path.join(self.work, "log")
         if os.path.exists(log):
             os.unlink(log)
-        ok = run_limited([self.programs.startwatch, "-v", "-t", "120", "-s", "300", "-C", folder, program],
+        # Started just after a second, as in the start-up section: the
+        # clock's change would otherwise be the settled picture.
+        ok = run_limited([self.programs.startwatch, "-a", "-v", "-t", "120", "-s", "300", "-C", folder, program],
                          limit=180, out=out, err=log)
         lines = read_text(log).splitlines()
         if ok:
@@ -115,9 +118,8 @@ class Hostile(Section):
                       f"{runs} runs per row, interleaved; medians; ratios against the bare window and against",
                       "pocitko with the default Data; no targets",
                       self.programs.note)
-        table.head("%-36s %9s %13s %8s %6s %9s %7s   %8s %9s %6s  %-9s %s\n",
-                   "", "start ms", "(min-max)", "first ms", "whole", "map ms", "RSS MiB", "start x", "x default", "RSS x",
-                   "window", "failed")
+        table.head("%-36s %9s %13s %8s %6s %7s %7s   %8s %9s %6s  %-9s %s\n",
+                   "", *START_HEADS, "start x", "x default", "RSS x", "window", "failed")
         failures = []
         for row, label in self.ROWS.items():
             if row != "bare" and not self.programs.pocitko:
@@ -132,18 +134,12 @@ class Hostile(Section):
                 others = sum(n for _, n in sizes[1:])
                 window = f"{sizes[0][0]} (+{others} other)" if others else sizes[0][0]
             xd = fmt_ratio(ratio(t, base_t)) if row not in ("bare", "defaults") else ""
-            whole = sum(1 for r in res.results[row] if r.get("whole") == "1")
-            table.row(label, fmt("%.1f", t), f"({fmt_range('%.0f', res.column(row, 'paint_ms'))})",
-                      fmt("%.1f", res.median(row, "first_ms")), f"{whole}/{len(res.results[row])}",
-                      fmt("%.1f", res.median(row, "map_ms")), fmt("%.1f", rss, 1024),
-                      fmt_ratio(ratio(t, floor_t)), xd, fmt_ratio(ratio(rss, floor_m)), window, res.failed[row])
+            table.row(label, *start_columns(res, row), fmt_ratio(ratio(t, floor_t)), xd,
+                      fmt_ratio(ratio(rss, floor_m)), window, res.failed[row])
             if res.failed[row]:
                 failures.append(failure_note(label, res.failed[row], runs, res.err(row)))
         table.footer(*failures)
-        table.footer("start: exec to the first drawing into the mapped window (X DAMAGE) after which the",
-                     "window's picture is its settled picture, taken 300 ms later; first: exec to its first",
-                     "drawing at all; whole: runs in which that first drawing was already the settled picture;",
-                     "map: exec to the window being mapped; RSS: VmRSS 300 ms after the first drawing; window:",
-                     "the size of the window painted first, as created (the main window or an error box).",
+        table.footer(*START_NOTE,
+                     "window: the size of the window painted first, as created (the main window or an error box).",
                      f"The other two files hold their defaults; the flood files are {FLOOD_MB} MiB, the 50 MB file",
                      "514,007 lines of 100 characters.")

@@ -14,6 +14,26 @@ from ..common.table import Table, failure_note
 
 THEME_ENV = ["QT_QPA_PLATFORMTHEME=gtk3", "GTK_THEME=Adwaita:dark"]
 
+# What the tables of starts (this section's and the hostile files') print of
+# a row after its label: the heads, the figures (start_columns) and what
+# they mean, under the table.
+START_HEADS = ("start ms", "(min-max)", "first ms", "whole", "map ms", "RSS MiB")
+START_NOTE = ("start: exec to the first drawing into the mapped window (X DAMAGE) after which the",
+              "window's picture is its settled picture, taken 300 ms later (a blank or half-drawn frame",
+              "does not count); first: exec to its first drawing at all; whole: runs in which that first",
+              "drawing was already the settled picture; each start just after a wall-clock second, so",
+              "that the clock does not change before the settled picture; map: exec to the window being",
+              "mapped; RSS: VmRSS 300 ms after the first drawing.")
+
+
+def start_columns(rows, row):
+    """The row's medians under START_HEADS, as printed."""
+    results = rows.results[row]
+    whole = sum(1 for r in results if r.get("whole") == "1")
+    return (fmt("%.1f", rows.median(row, "paint_ms")), f"({fmt_range('%.0f', rows.column(row, 'paint_ms'))})",
+            fmt("%.1f", rows.median(row, "first_ms")), f"{whole}/{len(results)}",
+            fmt("%.1f", rows.median(row, "map_ms")), fmt("%.1f", rows.median(row, "rss_kb"), 1024))
+
 
 def theme_installed():
     """Whether Qt's GTK platform theme is installed (Debian: qt6-gtk-platformtheme)."""
@@ -113,8 +133,7 @@ class Startup(Section):
                       f"{runs} runs per row, interleaved; medians; ratios against the row's bare window",
                       self.programs.note, self.theme_note)
         table.head("%-29s %8s %10s %8s %6s %7s %7s   %7s %-12s %6s %-12s %s\n",
-                   "", "start ms", "(min-max)", "first ms", "whole", "map ms", "RSS MiB", "start x", "target", "RSS x",
-                   "target", "failed")
+                   "", *START_HEADS, "start x", "target", "RSS x", "target", "failed")
         failures = []
         for row, (_, time_target, mem_target, floor, _) in self.ROWS.items():
             label = self.labels[row]
@@ -123,22 +142,11 @@ class Startup(Section):
             if row not in self.BARE and not self.programs.pocitko:
                 table.note_row(label, "pocitko not built")
                 continue
-            t = res.median(row, "paint_ms")
-            rss = res.median(row, "rss_kb")
-            tx = ratio(t, res.median(floor, "paint_ms"))
-            mx = ratio(rss, res.median(floor, "rss_kb"))
-            whole = sum(1 for r in res.results[row] if r.get("whole") == "1")
-            table.row(label, fmt("%.1f", t), f"({fmt_range('%.0f', res.column(row, 'paint_ms'))})",
-                      fmt("%.1f", res.median(row, "first_ms")), f"{whole}/{len(res.results[row])}",
-                      fmt("%.1f", res.median(row, "map_ms")), fmt("%.1f", rss, 1024),
-                      fmt_ratio(tx), target_col(tx, time_target), fmt_ratio(mx), target_col(mx, mem_target),
-                      res.failed[row])
+            tx = ratio(res.median(row, "paint_ms"), res.median(floor, "paint_ms"))
+            mx = ratio(res.median(row, "rss_kb"), res.median(floor, "rss_kb"))
+            table.row(label, *start_columns(res, row), fmt_ratio(tx), target_col(tx, time_target), fmt_ratio(mx),
+                      target_col(mx, mem_target), res.failed[row])
             if res.failed[row]:
                 failures.append(failure_note(label, res.failed[row], runs, res.err(row)))
         table.footer(*failures)
-        table.footer("start: exec to the first drawing into the mapped main window (X DAMAGE) after which the",
-                     "window's picture is its settled picture, taken 300 ms later (a blank or half-drawn frame",
-                     "does not count); first: exec to its first drawing at all; whole: runs in which that first",
-                     "drawing was already the settled picture; each start just after a wall-clock second, so",
-                     "that the clock does not change before the settled picture; map: exec to the window being",
-                     "mapped; RSS: VmRSS 300 ms after the first drawing.")
+        table.footer(*START_NOTE)
