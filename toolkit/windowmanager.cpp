@@ -683,15 +683,19 @@ std::optional<bool> isAbove(QWindow *upper, QWindow *lower)
 }
 
 namespace {
+// Whether a native event is an X event of that type.
+bool isXEvent(const QByteArray &eventType, void *message, uint8_t type)
+{
+    return eventType == "xcb_generic_event_t"
+        && (static_cast<const xcb_generic_event_t *>(message)->response_type & 0x7f) == type;
+}
+
 // The property change an X event tells of, or nullptr for any other event.
 const xcb_property_notify_event_t *propertyNotify(const QByteArray &eventType, void *message)
 {
-    if (eventType != "xcb_generic_event_t")
-        return nullptr;
-    const auto *event = static_cast<const xcb_generic_event_t *>(message);
-    if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
-        return nullptr;
-    return reinterpret_cast<const xcb_property_notify_event_t *>(event);
+    return isXEvent(eventType, message, XCB_PROPERTY_NOTIFY)
+        ? static_cast<const xcb_property_notify_event_t *>(message)
+        : nullptr;
 }
 } // namespace
 
@@ -713,9 +717,7 @@ bool StackingWatch::nativeEventFilter(const QByteArray &eventType, void *message
     // A window manager that keeps no stacking list (twm) restacks without a
     // word; a window of the program's that another one covered shows
     // itself again by the part of it exposed.
-    if (eventType == "xcb_generic_event_t"
-        && (static_cast<const xcb_generic_event_t *>(message)->response_type & 0x7f) == XCB_EXPOSE && x11
-        && x11->connection()) {
+    if (isXEvent(eventType, message, XCB_EXPOSE) && x11 && x11->connection()) {
         if (!m_listKept) {
             xcb_connection_t *c = x11->connection();
             const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
@@ -729,8 +731,7 @@ bool StackingWatch::nativeEventFilter(const QByteArray &eventType, void *message
     // The input focus come to a window of the program's: the window manager
     // may have given it to a window that a modal one blocks, without a word
     // in its properties (matchbox, on a click).
-    if (eventType == "xcb_generic_event_t"
-        && (static_cast<const xcb_generic_event_t *>(message)->response_type & 0x7f) == XCB_FOCUS_IN) {
+    if (isXEvent(eventType, message, XCB_FOCUS_IN)) {
         m_restacked();
         return false;
     }

@@ -85,6 +85,19 @@ QList<pid_t> childrenOf(pid_t parent)
     return children;
 }
 
+#ifdef POCITKO_XSESSION_XCB
+// A window's children, bottom first.
+WidList windowChildren(xcb_connection_t *connection, xcb_window_t parent)
+{
+    std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
+        xcb_query_tree_reply(connection, xcb_query_tree(connection, parent), nullptr), &std::free);
+    if (!tree)
+        return WidList();
+    const xcb_window_t *ids = xcb_query_tree_children(tree.get());
+    return WidList(ids, ids + xcb_query_tree_children_length(tree.get()));
+}
+#endif
+
 } // namespace
 
 // --- the X server -------------------------------------------------------------
@@ -356,16 +369,8 @@ bool XSession::startedWithoutEwmh(QString *why)
     if (!agreesWithTheTable(why))
         return false;
     // It makes its windows a moment after it has taken the root.
-    const WidList own = pollFor(
-        [&] {
-            std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
-                xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr), &std::free);
-            if (!tree)
-                return WidList();
-            const xcb_window_t *children = xcb_query_tree_children(tree.get());
-            return WidList(children, children + xcb_query_tree_children_length(tree.get()));
-        },
-        [](const WidList &children) { return !children.isEmpty(); });
+    const WidList own = pollFor([&] { return windowChildren(connection, root); },
+                                [](const WidList &children) { return !children.isEmpty(); });
     if (own.isEmpty()) {
         *why = name + QStringLiteral(" made no window of its own");
         return false;
@@ -851,14 +856,7 @@ WidList XSession::managedWindows() const
         const quint32 value = *static_cast<const quint32 *>(xcb_get_property_value(state.get()));
         return value == 1 || value == 3;
     };
-    auto children = [&](xcb_window_t parent) {
-        std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
-            xcb_query_tree_reply(connection, xcb_query_tree(connection, parent), nullptr), &std::free);
-        if (!tree)
-            return WidList();
-        const xcb_window_t *ids = xcb_query_tree_children(tree.get());
-        return WidList(ids, ids + xcb_query_tree_children_length(tree.get()));
-    };
+    auto children = [&](xcb_window_t parent) { return windowChildren(connection, parent); };
     // The root's children come bottom first; in each frame the client is
     // the window that bears WM_STATE (a frame without one, an icon, say,
     // holds none).
