@@ -295,15 +295,12 @@ void FormPlacement::windowEvent(QEvent *event)
         [window, fixed] {
             if (!window->isVisible() || window->size() == fixed)
                 return;
-            if (!qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
-                window->resize(fixed);
-                return;
-            }
             const qreal r = window->devicePixelRatioF();
             const QPoint at = window->geometry().topLeft();
-            windowmanager::configure(window->windowHandle(),
-                                     QRect(qRound(at.x() * r), qRound(at.y() * r), qRound(fixed.width() * r),
-                                           qRound(fixed.height() * r)));
+            if (!windowmanager::configure(window->windowHandle(),
+                                          QRect(qRound(at.x() * r), qRound(at.y() * r), qRound(fixed.width() * r),
+                                                qRound(fixed.height() * r))))
+                window->resize(fixed); // off X11
         },
         Qt::QueuedConnection);
 }

@@ -482,16 +482,17 @@ void unwatchPlace(QWindow *window)
         placeWatcher()->watches.erase(n.window);
 }
 
-void configure(QWindow *window, const QRect &rect)
+bool configure(QWindow *window, const QRect &rect)
 {
     const Native n = nativeOf(window);
     if (!n.connection)
-        return;
+        return false;
     const uint16_t mask = XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT;
     const uint32_t values[4] = {uint32_t(rect.x()), uint32_t(rect.y()), uint32_t(rect.width()),
                                 uint32_t(rect.height())};
     xcb_configure_window(n.connection, n.window, mask, values);
     xcb_flush(n.connection);
+    return true;
 }
 
 void mapAgainWithoutLargeState(QWindow *window)
@@ -852,7 +853,7 @@ bool isRunning(QWindow *) { return false; }
 std::optional<Place> placeOf(QWindow *) { return std::nullopt; }
 void watchPlace(QWindow *, QObject *, std::function<void()>) {}
 void unwatchPlace(QWindow *) {}
-void configure(QWindow *, const QRect &) {}
+bool configure(QWindow *, const QRect &) { return false; }
 void mapAgainWithoutLargeState(QWindow *) {}
 void skipTaskbar(QWindow *) {}
 void setIconName(QWindow *, const QString &) {}

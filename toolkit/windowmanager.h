@@ -76,8 +76,9 @@ void unwatchPlace(QWindow *window);
 
 // Asks for the client area's place and size (in the screen's pixels) of the
 // X server, or of the window manager once the window is mapped, whatever Qt
-// believes the window's geometry to be.
-void configure(QWindow *window, const QRect &rect);
+// believes the window's geometry to be. False off X11, where nothing was
+// asked.
+bool configure(QWindow *window, const QRect &rect);
 
 // Withdraws the shown window and maps it again with the maximised and full
 // screen states taken out of its _NET_WM_STATE: the last way to undo them
