@@ -16,6 +16,16 @@ public:
         return parent.isValid() ? 0 : int(spans.size());
     }
 
+    // The view asks for an index of every row as it lays the list out, twice
+    // a row: the base class's index() asks rowCount() and columnCount()
+    // through virtual calls for each. A flat list needs only the bounds.
+    QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override
+    {
+        if (row < 0 || row >= spans.size() || column != 0 || parent.isValid())
+            return QModelIndex();
+        return createIndex(row, 0);
+    }
+
     QVariant data(const QModelIndex &index, int role) const override
     {
         if (!index.isValid() || index.row() >= spans.size())
@@ -155,9 +165,21 @@ void TStrings::assign(const QStringList &items)
     m_model->reset(std::move(bytes), std::move(spans));
 }
 
-void TStrings::assignSpans(const QByteArray &bytes, const QList<Span> &spans, QByteArrayView itemEnd)
+void TStrings::assignSpans(const QByteArray &bytes, const QList<Span> &spans, QByteArrayView itemEnd, Layout layout)
 {
     m_model->itemEnd = itemEnd.toByteArray();
+    const qsizetype endSize = itemEnd.size();
+    if (layout == Layout::EachEnded) {
+        // The maker of the spans has looked at every item's end already:
+        // the list keeps the block up to the last one's, and whether it
+        // is in the list's form is known. The last end is checked, so that
+        // a list never reads past its block.
+        const qsizetype used = spans.isEmpty() ? 0 : spans.constLast().start + spans.constLast().length + endSize;
+        if (used <= bytes.size() && QByteArrayView(bytes).first(used).endsWith(itemEnd)) {
+            m_model->reset(used < bytes.size() ? bytes.first(used) : bytes, spans, true);
+            return;
+        }
+    }
     // Nothing past the last item and its item end is ever read (a message
     // file may hold anything, of any size, after the zero byte that ends
     // it): the list keeps only its items' part of the block, so that it
@@ -166,7 +188,6 @@ void TStrings::assignSpans(const QByteArray &bytes, const QList<Span> &spans, QB
     // followed by the item end, in order.
     const char *const block = bytes.constData();
     const qsizetype size = bytes.size();
-    const qsizetype endSize = itemEnd.size();
     qsizetype used = 0;
     qsizetype at = 0; // where the next item starts, while each is ended
     bool each = true;
