@@ -1,7 +1,7 @@
 // pocitko-clipboard: keeps serving a text on the X clipboard after the
 // program that put it there has ended, until another program takes the
 // clipboard. On standard input come the X server time with which the
-// program took the clipboard, and the text in UTF-8 (toolkit/keeperinput.h).
+// program took the clipboard, and the text in UTF-8 (winsys/keeperinput.h).
 //
 // Počítko starts it at exit when it still owns the clipboard and no
 // clipboard manager took the text over, so that a message saved just before
@@ -16,7 +16,7 @@
 // UTF8_STRING, text/plain;charset=utf-8, TEXT, and STRING where the text is
 // Latin-1; INCR for a text larger than one request).
 
-#include "toolkit/keeperinput.h"
+#include "winsys/keeperinput.h"
 
 #include <xcb/xcb.h>
 

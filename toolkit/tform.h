@@ -1,9 +1,9 @@
 #pragma once
 
 #include "toolkit/tcontrol.h"
-#include "toolkit/placement.h"
 #include "toolkit/tobject.h"
-#include "toolkit/windowmanager.h"
+#include "winsys/placement.h"
+#include "winsys/windowmanager.h"
 
 #include <QMainWindow>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "toolkit/windowmanager.h"
+#include "winsys/windowmanager.h"
 
 #include <QGuiApplication>
 #include <QWindow>

@@ -1,6 +1,6 @@
-#include "toolkit/placement.h"
+#include "winsys/placement.h"
 
-#include "toolkit/windowmanager.h"
+#include "winsys/windowmanager.h"
 
 #include <QEvent>
 #include <QGuiApplication>

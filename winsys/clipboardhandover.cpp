@@ -1,6 +1,6 @@
-#include "toolkit/clipboardhandover.h"
+#include "winsys/clipboardhandover.h"
 
-#include "toolkit/keeperinput.h"
+#include "winsys/keeperinput.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -29,7 +29,7 @@ namespace {
 
 #ifdef TOOLKIT_HAVE_XCB
 // Starts the keeper detached (its own session, adopted by init), with its
-// input (toolkit/keeperinput.h) on its standard input.
+// input (winsys/keeperinput.h) on its standard input.
 void startKeeper(const QByteArray &path, const QByteArray &input)
 {
     int fds[2];
