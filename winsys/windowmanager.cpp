@@ -1,11 +1,11 @@
 #include "winsys/windowmanager.h"
 
-#include <QGuiApplication>
-#include <QWindow>
+#include "winsys/xatoms.h"
 
-#ifdef TOOLKIT_HAVE_XCB
 #include <QAbstractNativeEventFilter>
+#include <QGuiApplication>
 #include <QPointer>
+#include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
 #include <xcb/xcb.h>
 
@@ -17,11 +17,8 @@
 #include <memory>
 #include <thread>
 #include <vector>
-#endif
 
 namespace windowmanager {
-
-#ifdef TOOLKIT_HAVE_XCB
 
 namespace {
 
@@ -121,8 +118,7 @@ void askAtoms(xcb_connection_t *c)
     Interned &i = interned();
     if (i.connection == c)
         return;
-    for (int k = 0; k < AtomCount; ++k)
-        i.cookies[k] = xcb_intern_atom(c, 0, uint16_t(std::strlen(kAtomNames[k])), kAtomNames[k]);
+    xatoms::ask(c, kAtomNames, AtomCount, i.cookies);
     xcb_flush(c);
     i.connection = c;
     i.answered = false;
@@ -133,10 +129,7 @@ const xcb_atom_t *atoms(xcb_connection_t *c)
     Interned &i = interned();
     askAtoms(c);
     if (!i.answered) {
-        for (int k = 0; k < AtomCount; ++k) {
-            Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(c, i.cookies[k], nullptr));
-            i.values[k] = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-        }
+        xatoms::take(c, i.cookies, AtomCount, i.values);
         i.answered = true;
     }
     return i.values;
@@ -555,8 +548,7 @@ void setIconName(QWindow *window, const QString &name)
     if (!n.connection)
         return;
     // ICCCM text: Latin-1 as STRING; anything else as UTF-8, which is what
-    // window managers read there in practice. The program's icon names are
-    // digits but for the title at start-up.
+    // window managers read there in practice.
     bool latin1 = true;
     for (QChar ch : name)
         latin1 = latin1 && ch.unicode() < 0x100;
@@ -778,38 +770,5 @@ void setInputFocus(QWindow *window)
     xcb_set_input_focus(n.connection, XCB_INPUT_FOCUS_PARENT, n.window, XCB_CURRENT_TIME);
     xcb_flush(n.connection);
 }
-
-#else
-
-void askAtoms() {}
-std::optional<quint32> workspace(QWindow *) { return std::nullopt; }
-std::optional<bool> isIconic(QWindow *) { return std::nullopt; }
-std::optional<Focus> focusOf(QWindow *) { return std::nullopt; }
-std::optional<bool> isAbove(QWindow *, QWindow *) { return std::nullopt; }
-StackingWatch::StackingWatch(std::function<void()> restacked) : m_restacked(std::move(restacked)) {}
-StackingWatch::~StackingWatch() = default;
-bool StackingWatch::nativeEventFilter(const QByteArray &, void *, qintptr *) { return false; }
-PropertyWatch::PropertyWatch(Property property, std::function<void(QWindow *)> changed)
-    : m_property(property), m_changed(std::move(changed))
-{
-}
-PropertyWatch::~PropertyWatch() = default;
-bool PropertyWatch::nativeEventFilter(const QByteArray &, void *, qintptr *) { return false; }
-bool keepModalStates(QWindow *) { return false; }
-void setInputFocus(QWindow *) {}
-void moveToWorkspace(QWindow *, quint32) {}
-
-void setBorderIcons(QWindow *, const BorderIcons &) {}
-std::optional<QMargins> frameExtents(QWindow *) { return std::nullopt; }
-bool isRunning(QWindow *) { return false; }
-std::optional<Place> placeOf(QWindow *) { return std::nullopt; }
-void watchPlace(QWindow *, QObject *, std::function<void()>) {}
-void unwatchPlace(QWindow *) {}
-void configure(QWindow *, const QRect &) {}
-void mapAgainWithoutLargeState(QWindow *) {}
-void skipTaskbar(QWindow *) {}
-void setIconName(QWindow *, const QString &) {}
-
-#endif
 
 } // namespace windowmanager

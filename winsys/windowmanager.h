@@ -15,7 +15,7 @@ class QWindow;
 
 // What a window of the program tells the X11 window manager beyond what Qt
 // tells it, and the one thing it asks. Each function does nothing (or gives
-// nothing) off X11, without a native window, or in a build without xcb.
+// nothing) off X11 or without a native window.
 namespace windowmanager {
 
 // Asks the X server for the names of the window-manager conventions that the
