@@ -129,7 +129,9 @@ private:
     bool m_shownBefore = false;
     bool m_designed = false;
     QPointer<QWidget> m_lastFocus;
-    FormPlacement m_placement{this};
+    FormPlacement m_placement{{[this] { return windowHandle(); }, [this] { return geometry(); },
+                               [this](const QRect &rect) { setGeometry(rect); },
+                               [this](const QSize &size) { resize(size); }}};
     int m_modalResult = mrNone;
     QEventLoop *m_loop = nullptr;
 };
