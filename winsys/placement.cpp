@@ -37,27 +37,27 @@ QPoint topLeftOf(const QMargins &frame)
 
 DevicePixels FormPlacement::pixels() const
 {
-    QWindow *window = handle();
+    QWindow *window = nativeWindow();
     return DevicePixels(window ? window->devicePixelRatio() : 1);
 }
 
 WindowManagerNotes::Kind FormPlacement::kind() const
 {
-    QWindow *window = handle();
+    QWindow *window = nativeWindow();
     return window && window->type() == Qt::Dialog ? WindowManagerNotes::Kind::Dialog
                                                   : WindowManagerNotes::Kind::Normal;
 }
 
 bool FormPlacement::isVisible() const
 {
-    QWindow *window = handle();
+    QWindow *window = nativeWindow();
     return window && window->isVisible();
 }
 
 // Of a fixed size, as the window system is told (the size hints).
 bool FormPlacement::hasFixedSize() const
 {
-    QWindow *window = handle();
+    QWindow *window = nativeWindow();
     return window && window->minimumSize() == window->maximumSize() && !window->minimumSize().isEmpty();
 }
 
@@ -67,7 +67,7 @@ bool FormPlacement::hasFixedSize() const
 QMargins FormPlacement::frameGuess() const
 {
     return m_notes.frameGuess(kind(), [this]() -> std::optional<QMargins> {
-        if (const std::optional<QMargins> e = windowmanager::frameExtents(handle()))
+        if (const std::optional<QMargins> e = windowmanager::frameExtents(nativeWindow()))
             return pixels().fromScreen(*e);
         return std::nullopt;
     });
@@ -89,7 +89,7 @@ QRect FormPlacement::centred(const QMargins &frame) const
 
 void FormPlacement::beforeShow(QScreen *screen)
 {
-    QWindow *window = handle();
+    QWindow *window = nativeWindow();
     const bool managed = windowmanager::isRunning(window);
     m_centring = !m_shownBefore;
     const QRect geometry = m_window.geometry();
@@ -128,12 +128,12 @@ void FormPlacement::beforeHide()
     m_settling = false;
     if (m_watching) {
         m_watching = false;
-        windowmanager::unwatchPlace(handle());
+        windowmanager::unwatchPlace(nativeWindow());
     }
     // Where the client area stands as the X server holds it: the place to
     // come back to.
     m_lastPlace = m_window.geometry();
-    if (const std::optional<windowmanager::Place> place = windowmanager::placeOf(handle()))
+    if (const std::optional<windowmanager::Place> place = windowmanager::placeOf(nativeWindow()))
         m_lastPlace.moveTopLeft(pixels().fromScreen(place->clientAt));
     m_placeAtHide = m_window.geometry();
 }
@@ -145,7 +145,7 @@ void FormPlacement::placeReported()
 {
     if (!m_watching || !isVisible())
         return;
-    const std::optional<windowmanager::Place> place = windowmanager::placeOf(handle());
+    const std::optional<windowmanager::Place> place = windowmanager::placeOf(nativeWindow());
     if (!place || !place->viewable)
         return;
     const DevicePixels px = pixels();
@@ -169,7 +169,7 @@ bool FormPlacement::keepSize(const windowmanager::Place &place, const QRect &now
 {
     if (!hasFixedSize() || place.large)
         return false;
-    const QSize fixed = handle()->minimumSize();
+    const QSize fixed = nativeWindow()->minimumSize();
     // A window manager may size its frame as a resize from outside asks and
     // keep the window's own size, the window moved to the middle of it
     // (herbstluftwm): the frame grew or shrank, and the window moved with
@@ -310,7 +310,7 @@ void FormPlacement::windowEvent(QEvent *event)
     }
     if (event->type() != QEvent::Resize || !isVisible() || !hasFixedSize())
         return;
-    const QSize fixed = handle()->minimumSize();
+    const QSize fixed = nativeWindow()->minimumSize();
     if (size() == fixed) {
         m_sizeRestoring = false;
         return;
@@ -319,7 +319,7 @@ void FormPlacement::windowEvent(QEvent *event)
         return; // asked once already; the window manager insists
     m_sizeRestoring = true;
     QMetaObject::invokeMethod(
-        handle(),
+        nativeWindow(),
         [this, fixed] {
             if (isVisible() && size() != fixed)
                 m_window.resize(fixed);
@@ -343,7 +343,7 @@ void FormPlacement::largeStateEntered()
     // Still large once the window manager has had time for the program's
     // request to leave the state: it will not leave it.
     const int entry = ++m_largeEntries;
-    QTimer::singleShot(kLargeRefusedMs, handle(), [this, entry] {
+    QTimer::singleShot(kLargeRefusedMs, nativeWindow(), [this, entry] {
         if (entry == m_largeEntries)
             remapIfStillLarge();
     });
@@ -353,7 +353,7 @@ void FormPlacement::remapIfStillLarge()
 {
     if (!m_watching || !m_placeBeforeLarge.isValid() || !isVisible())
         return;
-    QWindow *window = handle();
+    QWindow *window = nativeWindow();
     const std::optional<windowmanager::Place> place = windowmanager::placeOf(window);
     if (!place || !place->viewable || !place->large
         || (m_mappedAgain.isValid() && m_mappedAgain.elapsed() < kMapAgainGapMs))
@@ -393,5 +393,5 @@ void FormPlacement::restorePlaceAfterLarge(const QRect &now, bool large)
 void FormPlacement::ask(const QRect &rect)
 {
     m_window.setGeometry(rect);
-    windowmanager::configure(handle(), pixels().toScreen(rect));
+    windowmanager::configure(nativeWindow(), pixels().toScreen(rect));
 }

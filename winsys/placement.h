@@ -47,7 +47,7 @@ public:
     // resize of it.
     struct Window
     {
-        std::function<QWindow *()> handle;
+        std::function<QWindow *()> native;
         std::function<QRect()> geometry;
         std::function<void(const QRect &)> setGeometry;
         std::function<void(const QSize &)> resize;
@@ -103,7 +103,7 @@ private:
     QRect centred(const QMargins &frame) const;
     QMargins frameGuess() const;
     WindowManagerNotes::Kind kind() const;
-    QWindow *handle() const { return m_window.handle(); }
+    QWindow *nativeWindow() const { return m_window.native(); }
     QSize size() const { return m_window.geometry().size(); }
     DevicePixels pixels() const;
     bool isVisible() const;

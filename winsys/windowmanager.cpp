@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <thread>
@@ -517,29 +518,37 @@ void mapAgainWithoutLargeState(QWindow *window)
     xcb_flush(c);
 }
 
+namespace {
+// Adds the states that the window's _NET_WM_STATE lacks of those wanted;
+// whether it lacked any.
+bool addStates(const Native &n, std::initializer_list<xcb_atom_t> wanted)
+{
+    const xcb_atom_t netWmState = atoms(n.connection)[NetWmState];
+    Reply<xcb_get_property_reply_t> reply = getProperty(n.connection, n.window, netWmState, XCB_ATOM_ATOM, 1024);
+    std::vector<uint32_t> states = values32(reply.get());
+    bool changed = false;
+    for (xcb_atom_t state : wanted) {
+        if (std::find(states.begin(), states.end(), state) == states.end()) {
+            states.push_back(state);
+            changed = true;
+        }
+    }
+    if (!changed)
+        return false;
+    xcb_change_property(n.connection, XCB_PROP_MODE_REPLACE, n.window, netWmState, XCB_ATOM_ATOM, 32,
+                        uint32_t(states.size()), states.data());
+    xcb_flush(n.connection);
+    return true;
+}
+} // namespace
+
 void skipTaskbar(QWindow *window)
 {
     const Native n = nativeOf(window);
     if (!n.connection)
         return;
     const xcb_atom_t *a = atoms(n.connection);
-    Reply<xcb_get_property_reply_t> reply = getProperty(n.connection, n.window, a[NetWmState], XCB_ATOM_ATOM, 1024);
-    std::vector<uint32_t> states = values32(reply.get());
-    bool changed = false;
-    for (xcb_atom_t wanted : {a[NetWmStateSkipTaskbar], a[NetWmStateSkipPager]}) {
-        bool present = false;
-        for (uint32_t s : states)
-            present = present || s == wanted;
-        if (!present) {
-            states.push_back(wanted);
-            changed = true;
-        }
-    }
-    if (!changed)
-        return;
-    xcb_change_property(n.connection, XCB_PROP_MODE_REPLACE, n.window, a[NetWmState], XCB_ATOM_ATOM, 32,
-                        uint32_t(states.size()), states.data());
-    xcb_flush(n.connection);
+    addStates(n, {a[NetWmStateSkipTaskbar], a[NetWmStateSkipPager]});
 }
 
 void setIconName(QWindow *window, const QString &name)
@@ -665,17 +674,19 @@ const xcb_property_notify_event_t *propertyNotify(const QByteArray &eventType, v
 }
 } // namespace
 
-StackingWatch::StackingWatch(std::function<void()> restacked) : m_restacked(std::move(restacked))
+XEventWatch::XEventWatch()
 {
     if (qGuiApp && qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
         qGuiApp->installNativeEventFilter(this);
 }
 
-StackingWatch::~StackingWatch()
+XEventWatch::~XEventWatch()
 {
     if (qGuiApp)
         qGuiApp->removeNativeEventFilter(this);
 }
+
+StackingWatch::StackingWatch(std::function<void()> restacked) : m_restacked(std::move(restacked)) {}
 
 bool StackingWatch::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
 {
@@ -693,14 +704,6 @@ bool StackingWatch::nativeEventFilter(const QByteArray &eventType, void *message
 PropertyWatch::PropertyWatch(Property property, std::function<void(QWindow *)> changed)
     : m_property(property), m_changed(std::move(changed))
 {
-    if (qGuiApp && qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
-        qGuiApp->installNativeEventFilter(this);
-}
-
-PropertyWatch::~PropertyWatch()
-{
-    if (qGuiApp)
-        qGuiApp->removeNativeEventFilter(this);
 }
 
 bool PropertyWatch::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
@@ -741,21 +744,7 @@ bool keepModalStates(QWindow *window)
         xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, n.window), nullptr));
     if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
         return false;
-    Reply<xcb_get_property_reply_t> reply = getProperty(c, n.window, a[NetWmState], XCB_ATOM_ATOM, 1024);
-    std::vector<uint32_t> states = values32(reply.get());
-    bool changed = false;
-    for (xcb_atom_t wanted : {a[NetWmStateModal], a[NetWmStateSkipTaskbar], a[NetWmStateSkipPager]}) {
-        if (std::find(states.begin(), states.end(), wanted) == states.end()) {
-            states.push_back(wanted);
-            changed = true;
-        }
-    }
-    if (!changed)
-        return false;
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, n.window, a[NetWmState], XCB_ATOM_ATOM, 32,
-                        uint32_t(states.size()), states.data());
-    xcb_flush(c);
-    return true;
+    return addStates(n, {a[NetWmStateModal], a[NetWmStateSkipTaskbar], a[NetWmStateSkipPager]});
 }
 
 void setInputFocus(QWindow *window)

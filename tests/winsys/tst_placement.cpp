@@ -17,21 +17,31 @@ class TestPlacement : public QObject
 {
     Q_OBJECT
 
-    // A native window and the geometry the program keeps for it, as the
-    // placement reaches them.
+    // A native window, the geometry the program keeps for it, and its
+    // placement, with notes of its own, on the primary screen; `fixed`, when
+    // valid, the window's fixed size.
     struct Placed
     {
+        explicit Placed(const QSize &fixed = QSize())
+        {
+            if (fixed.isValid()) {
+                window.setMinimumSize(fixed);
+                window.setMaximumSize(fixed);
+            }
+            window.create();
+        }
+        QScreen *screen = QGuiApplication::primaryScreen();
         QWindow window;
         QRect geometry{0, 0, 370, 164};
         QList<QSize> resizes;
-        FormPlacement::Window reach()
-        {
-            return {[this] { return &window; }, [this] { return geometry; },
-                    [this](const QRect &rect) { geometry = rect; }, [this](const QSize &size) {
-                        resizes.append(size);
-                        geometry.setSize(size);
-                    }};
-        }
+        WindowManagerNotes notes;
+        FormPlacement placement{{[this] { return &window; }, [this] { return geometry; },
+                                 [this](const QRect &rect) { geometry = rect; },
+                                 [this](const QSize &size) {
+                                     resizes.append(size);
+                                     geometry.setSize(size);
+                                 }},
+                                notes};
     };
 
 private Q_SLOTS:
@@ -134,14 +144,10 @@ private Q_SLOTS:
     // on the screen given.
     void firstShowingCentred()
     {
-        QScreen *screen = QGuiApplication::primaryScreen();
-        QVERIFY(screen);
         Placed placed;
-        placed.window.create();
-        WindowManagerNotes notes;
-        FormPlacement placement(placed.reach(), notes);
-        placement.beforeShow(screen);
-        const QPoint off = placed.geometry.center() - screen->geometry().center();
+        QVERIFY(placed.screen);
+        placed.placement.beforeShow(placed.screen);
+        const QPoint off = placed.geometry.center() - placed.screen->geometry().center();
         QVERIFY2(qAbs(off.x()) <= 1 && qAbs(off.y()) <= 1, qPrintable(QStringLiteral("%1,%2").arg(off.x()).arg(off.y())));
         QCOMPARE(placed.geometry.size(), QSize(370, 164));
     }
@@ -161,13 +167,10 @@ private Q_SLOTS:
     {
         QFETCH(bool, programMoved);
         QFETCH(bool, windowSystemMoved);
-        QScreen *screen = QGuiApplication::primaryScreen();
-        QVERIFY(screen);
         Placed placed;
-        placed.window.create();
-        WindowManagerNotes notes;
-        FormPlacement placement(placed.reach(), notes);
-        placement.beforeShow(screen);
+        QVERIFY(placed.screen);
+        FormPlacement &placement = placed.placement;
+        placement.beforeShow(placed.screen);
         const QRect left = placed.geometry;
         placement.beforeHide();
         const QPoint elsewhere = left.topLeft() + QPoint(17, 23);
@@ -177,7 +180,7 @@ private Q_SLOTS:
             QMoveEvent move(elsewhere, left.topLeft());
             placement.windowEvent(&move);
         }
-        placement.beforeShow(screen);
+        placement.beforeShow(placed.screen);
         QCOMPARE(placed.geometry.topLeft(), programMoved ? elsewhere : left.topLeft());
     }
 
@@ -186,16 +189,11 @@ private Q_SLOTS:
     // the size is right a later resize is answered again.
     void fixedSizeGivenBack()
     {
-        QScreen *screen = QGuiApplication::primaryScreen();
-        QVERIFY(screen);
-        Placed placed;
         const QSize fixed(370, 164);
-        placed.window.setMinimumSize(fixed);
-        placed.window.setMaximumSize(fixed);
-        placed.window.create();
-        WindowManagerNotes notes;
-        FormPlacement placement(placed.reach(), notes);
-        placement.beforeShow(screen);
+        Placed placed(fixed);
+        QVERIFY(placed.screen);
+        FormPlacement &placement = placed.placement;
+        placement.beforeShow(placed.screen);
         placed.window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&placed.window));
 
