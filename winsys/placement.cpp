@@ -163,8 +163,9 @@ void FormPlacement::placeReported()
 }
 
 // The size kept: a window of a fixed size that is not of that size now is
-// asked for it again. True where it was, or where the place reported is
-// not the window's own while it is not of its size.
+// asked for it again. True where the report ends here (the size asked for,
+// or the window not of its size still): the later steps wait for a report
+// of the window at its size.
 bool FormPlacement::keepSize(const windowmanager::Place &place, const QRect &now)
 {
     if (!hasFixedSize() || place.large)

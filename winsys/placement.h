@@ -41,10 +41,11 @@ struct Place;
 class FormPlacement
 {
 public:
-    // The window placed: its native window (none until it is made), and the
-    // geometry of its client area as the program keeps it, which the window
-    // system hears of at the next showing while the window is hidden, and a
-    // resize of it.
+    // How the placement reaches the window: its native window (none until
+    // it is made), and the geometry that the widget layer keeps for it, to
+    // read, set or resize. That geometry is Qt's word on the window: while
+    // the window is hidden the native window hears of a change only at the
+    // next showing.
     struct Window
     {
         std::function<QWindow *()> native;
