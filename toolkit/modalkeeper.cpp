@@ -2,7 +2,7 @@
 
 #include "toolkit/tapplication.h"
 #include "toolkit/tform.h"
-#include "toolkit/windowmanager.h"
+#include "winsys/windowmanager.h"
 
 #include <QWindow>
 

@@ -37,7 +37,7 @@ public:
     ~ModalKeeper() override;
 
     // How the keeper reads a window's workspace and asks for another: the
-    // window manager's (toolkit/windowmanager.h) unless set otherwise, and
+    // window manager's (winsys/windowmanager.h) unless set otherwise, and
     // again once set to none.
     struct Workspaces
     {

@@ -1,10 +1,10 @@
 #include "toolkit/tapplication.h"
 
 #include "toolkit/accessibility.h"
-#include "toolkit/clipboardhandover.h"
 #include "toolkit/modalkeeper.h"
 #include "toolkit/tform.h"
-#include "toolkit/windowmanager.h"
+#include "winsys/clipboardhandover.h"
+#include "winsys/windowmanager.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>

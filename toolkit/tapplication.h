@@ -1,7 +1,7 @@
 #pragma once
 
 #include "base/exceptions.h"
-#include "toolkit/clipboardhandover.h"
+#include "winsys/clipboardhandover.h"
 
 #include <QApplication>
 #include <QList>
@@ -35,7 +35,7 @@ public:
     void installQtTranslation(const QString &name);
 
     // How the clipboard's text is handed over when the program ends
-    // (toolkit/clipboardhandover.h): where to look for the helper that keeps
+    // (winsys/clipboardhandover.h): where to look for the helper that keeps
     // it, relative to the program's executable, and the property a clipboard
     // manager answers on. No hand-over without a helper.
     void setClipboardHandOver(const ClipboardHandOver &handOver) { m_clipboardHandOver = handOver; }

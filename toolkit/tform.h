@@ -1,9 +1,9 @@
 #pragma once
 
 #include "toolkit/tcontrol.h"
-#include "toolkit/placement.h"
 #include "toolkit/tobject.h"
-#include "toolkit/windowmanager.h"
+#include "winsys/placement.h"
+#include "winsys/windowmanager.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -129,7 +129,9 @@ private:
     bool m_shownBefore = false;
     bool m_designed = false;
     QPointer<QWidget> m_lastFocus;
-    FormPlacement m_placement{this};
+    FormPlacement m_placement{{[this] { return windowHandle(); }, [this] { return geometry(); },
+                               [this](const QRect &rect) { setGeometry(rect); },
+                               [this](const QSize &size) { resize(size); }}};
     int m_modalResult = mrNone;
     QEventLoop *m_loop = nullptr;
 };
