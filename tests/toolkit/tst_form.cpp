@@ -1,5 +1,6 @@
 #include "../common/testmain.h"
 
+#include "toolkit/activation.h"
 #include "toolkit/modalkeeper.h"
 #include "toolkit/tbutton.h"
 #include "toolkit/tedit.h"
