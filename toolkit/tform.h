@@ -35,7 +35,7 @@ class TButton;
 //   system did to it and where ShowModal stands it tells by its signals, and
 //   whoever keeps the program's windows listens (toolkit/tapplication.h).
 
-class TForm : public TControl<QMainWindow>
+class TForm : public TControl<QMainWindow>, public ModalResultTaker
 {
     Q_OBJECT
 public:
@@ -64,7 +64,7 @@ public:
     int ShowModal();
     void Close();
     int ModalResult() const { return m_modalResult; }
-    void setModalResult(int result);
+    void setModalResult(int result) override;
     bool isShownModally() const { return m_loop != nullptr; }
 
     TButton *defaultButton() const;
