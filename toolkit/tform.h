@@ -34,7 +34,6 @@ class TButton;
 // - It knows nothing of the application or the modal keeper: what the window
 //   system did to it and where ShowModal stands it tells by its signals, and
 //   whoever keeps the program's windows listens (toolkit/tapplication.h).
-
 class TForm : public TControl<QMainWindow>, public ModalResultTaker
 {
     Q_OBJECT
@@ -88,7 +87,8 @@ public:
 
 Q_SIGNALS:
     // The window became the program's focused window while the program's
-    // record of its focused window named no window or another one.
+    // record of its focused window named no window or another one: told by
+    // the application, which keeps that record.
     void activated();
     // The pointer moved over the bare client area, where no control is.
     void mouseMoved();
