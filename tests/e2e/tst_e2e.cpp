@@ -12,6 +12,7 @@
 // (tests/common/xsession.*); this file holds the scenarios and what they
 // know of the program's windows.
 
+#include "../common/diewithtest.h"
 #include "../common/files.h"
 #include "../common/rootcases.h"
 #include "../common/xsession.h"
@@ -2741,6 +2742,7 @@ void TestEndToEnd::centredUnderLoad()
     });
     for (int i = 0; i < 3 * int(cores.size()); ++i) {
         loops.push_back(std::make_unique<QProcess>());
+        xtest::dieWithTest(*loops.back());
         loops.back()->start(QStringLiteral("taskset"), {QStringLiteral("-c"), cpus, QStringLiteral("sh"),
                                                          QStringLiteral("-c"), QStringLiteral("while :; do :; done")});
         QVERIFY(loops.back()->waitForStarted(kWaitMs));
