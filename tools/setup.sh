@@ -26,6 +26,12 @@ POCITKO_TEST_PACKAGES=(
 POCITKO_TEST_PACKAGES+=(
   qt6-gtk-platformtheme dbus-daemon at-spi2-core libglib2.0-bin appstream dex
 )
+# The run under Wayland: Weston nested on the X server, Qt's Wayland
+# platform, and Weston's X server (Xwayland), through which xclip reads the
+# clipboard.
+POCITKO_TEST_PACKAGES+=(
+  weston qt6-wayland xwayland
+)
 # The Debian package's check (tools/package-check.sh): the packaging tools,
 # lintian, hardening-check and dch (in devscripts), file, man and lexgrog
 # (man-db) for the manual pages, and autopkgtest to run debian/tests.

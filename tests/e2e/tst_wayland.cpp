@@ -1,0 +1,300 @@
+// Drives the built program as a Wayland client: under Weston, nested on an
+// X server of the test's own (tests/common/weston.*), in an empty folder.
+// The keys go to Weston's window on that X server, which hands them to the
+// window that has the keyboard; Weston's scene (weston-debug) names the
+// windows shown and their places, xclip on Weston's own X server reads the
+// clipboard, the X
+// server's screen shows the frames, and the test reads the bytes that the
+// program left in Data/.
+
+#include "../common/weston.h"
+#include "../common/xsession.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace xtest;
+
+namespace {
+
+const QString kCaption = QStringLiteral("Počítko 7.1w (SMS): ");
+
+// The message "Ahoj č" as the message file holds it, one line.
+const QString kAhoj = QStringLiteral("Ahoj č");
+const QByteArray kAhojLine = QByteArrayLiteral("\x41\x68\x6f\x6a\x20\xe8\x0d\x0a");
+
+// A key, or a key that opens a menu: the next key waits until the menu is
+// shown.
+const QString kOpensMenu = QStringLiteral(">menu");
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+// Where, in a picture of a window's frame, the caption bar draws something
+// other than its own background: the leftmost and the rightmost column, in
+// the rows of the caption's letters (the top and side borders and the
+// rounded corners left out).
+struct Ink
+{
+    int left = -1;
+    int right = -1;
+    bool any() const { return left >= 0; }
+};
+
+Ink captionInk(const QImage &frame)
+{
+    constexpr int kBorder = 4;
+    constexpr int kFirstRow = 6;
+    constexpr int kLastRow = 18;
+    Ink ink;
+    const QRgb background = frame.pixel(kBorder, kFirstRow);
+    for (int y = kFirstRow; y <= kLastRow; ++y) {
+        for (int x = kBorder; x < frame.width() - kBorder; ++x) {
+            const QRgb pixel = frame.pixel(x, y);
+            const int difference = qAbs(qRed(pixel) - qRed(background)) + qAbs(qGreen(pixel) - qGreen(background))
+                + qAbs(qBlue(pixel) - qBlue(background));
+            if (difference < 48)
+                continue;
+            if (ink.left < 0 || x < ink.left)
+                ink.left = x;
+            ink.right = qMax(ink.right, x);
+        }
+    }
+    return ink;
+}
+
+} // namespace
+
+class TestWayland : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void typesSavesAndCopies();
+    void eachDialogOpensAndCloses_data();
+    void eachDialogOpensAndCloses();
+    void buttonTextFromItsDialog();
+
+private:
+    XSession m_x;
+    std::unique_ptr<Weston> m_weston;
+    std::unique_ptr<QTemporaryDir> m_folder;
+    QProcess *m_program = nullptr;
+
+    bool startProgram();
+    Toplevel mainWindow(int length) const;
+    bool press(const QStringList &steps) const;
+    int popups() const;
+    QString shownTitles() const;
+};
+
+// The titles of the windows shown, for a failure message.
+QString TestWayland::shownTitles() const
+{
+    QStringList titles;
+    for (const Toplevel &toplevel : m_weston->toplevels())
+        titles.append(u'"' + toplevel.title + u'"');
+    return titles.join(u", ");
+}
+
+void TestWayland::initTestCase()
+{
+    QString why;
+    if (!m_x.start(&why))
+        QSKIP(qPrintable(why));
+    // Weston builds its keyboard map from the names of the X server's (its
+    // rules, model, layout), not from its keys: the Slovak layout gives
+    // both the letters the tests type, the same keys on either side.
+    if (!m_x.tool(QStringLiteral("setxkbmap"), {QStringLiteral("-layout"), QStringLiteral("sk")}).ok())
+        QSKIP("setxkbmap cannot give the X server the Slovak keyboard (package x11-xkb-utils)");
+    m_weston = std::make_unique<Weston>(m_x);
+    if (!m_weston->start(&why))
+        QSKIP(qPrintable(why));
+}
+
+void TestWayland::init()
+{
+    QVERIFY(m_weston && m_weston->running());
+    m_folder = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_folder->isValid());
+}
+
+void TestWayland::cleanup()
+{
+    m_x.endPrograms();
+    m_program = nullptr;
+}
+
+void TestWayland::cleanupTestCase()
+{
+    m_weston.reset();
+    m_x.stop();
+}
+
+bool TestWayland::startProgram()
+{
+    m_program = m_x.startProgram(QStringLiteral(POCITKO_BINARY), {}, m_folder->path(), m_weston->environment());
+    return m_program != nullptr;
+}
+
+// The main window, shown with the length in its caption.
+Toplevel TestWayland::mainWindow(int length) const
+{
+    return m_weston->waitForToplevel(kCaption + QString::number(length));
+}
+
+int TestWayland::popups() const
+{
+    return m_weston->popupCount();
+}
+
+bool TestWayland::press(const QStringList &steps) const
+{
+    for (QString key : steps) {
+        const bool opensMenu = key.endsWith(kOpensMenu);
+        if (opensMenu)
+            key.chop(kOpensMenu.size());
+        if (!m_x.keys({key}))
+            return false;
+        if (opensMenu && !QTest::qWaitFor([&] { return popups() > 0; }, kWaitMs))
+            return false;
+    }
+    return true;
+}
+
+// Typed letters show in the caption's length, Enter saves the message and
+// copies it, Escape ends the program, and the message file holds the
+// message in the code page.
+void TestWayland::typesSavesAndCopies()
+{
+    QVERIFY(startProgram());
+    QVERIFY2(!mainWindow(0).title.isEmpty(), "the main window did not come");
+    QVERIFY(m_x.type(kAhoj));
+    QVERIFY2(!mainWindow(kAhoj.size()).title.isEmpty(),
+             qPrintable(QStringLiteral("the typed letters did not reach the field: ") + shownTitles()));
+    QVERIFY(m_x.keys({QStringLiteral("Return")}));
+    QVERIFY(QTest::qWaitFor([&] { return readAll(m_folder->filePath(QStringLiteral("Data/sms.txt"))) == kAhojLine; },
+                            kWaitMs));
+    QCOMPARE(m_weston->waitForClipboard(kAhoj), kAhoj);
+    QVERIFY(m_x.keys({QStringLiteral("Escape")}));
+    QString why;
+    QVERIFY2(endedWithZero(m_program, &why), qPrintable(why));
+    QCOMPARE(readAll(m_folder->filePath(QStringLiteral("Data/sms.txt"))), kAhojLine);
+    QCOMPARE(QDir(m_folder->filePath(QStringLiteral("Data"))).entryList(QDir::Files),
+             (QStringList{QStringLiteral("sms.txt"), QStringLiteral("sms1.txt"), QStringLiteral("sms2.txt")}));
+}
+
+void TestWayland::eachDialogOpensAndCloses_data()
+{
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QStringList>("open");
+    QTest::addColumn<QString>("caption");
+
+    const QString f10 = QStringLiteral("F10");
+    const QString menu = QStringLiteral("Return") + kOpensMenu;
+    const QString pick = QStringLiteral("Return");
+    const QString down = QStringLiteral("Down");
+    const QString right = QStringLiteral("Right");
+    QTest::newRow("limit") << QStringList() << QStringList{f10, menu, pick} << QStringLiteral("Obmedzenie");
+    QTest::newRow("button text") << QStringList() << QStringList{f10, menu, down, pick} << QStringLiteral("Tlačítko");
+    QTest::newRow("about the author") << QStringList() << QStringList{f10, right, menu, pick}
+                                      << QStringLiteral("O mne.");
+    QTest::newRow("about the program") << QStringList() << QStringList{f10, right, menu, down, pick}
+                                       << QStringLiteral("O programe.");
+    // Once a message is saved, the command that deletes them all is there.
+    QTest::newRow("delete confirmation") << QStringList{QStringLiteral("x"), QStringLiteral("Return")}
+                                         << QStringList{QStringLiteral("alt+t")} << QStringLiteral("Vymazať?");
+}
+
+// Each dialog opens from the keyboard over the main window, shows its
+// caption whole in a frame that offers nothing the dialog lacks (no
+// buttons), closes on Escape, and gives the keyboard back to the main
+// window.
+void TestWayland::eachDialogOpensAndCloses()
+{
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, open);
+    QFETCH(QString, caption);
+
+    QVERIFY(startProgram());
+    QVERIFY2(!mainWindow(0).title.isEmpty(), "the main window did not come");
+    QVERIFY(press(before));
+    const QImage screen = m_x.grab(QRect(0, 0, kScreenWidth, kScreenHeight));
+    QVERIFY(press(open));
+    const Toplevel dialog = m_weston->waitForToplevel(caption);
+    QVERIFY2(!dialog.title.isEmpty(), qPrintable(caption + QStringLiteral(" did not open")));
+
+    // Drawn once it differs from what stood there before and stays as it
+    // is.
+    QImage frame;
+    QImage last;
+    (void)QTest::qWaitFor([&] {
+        last = frame;
+        frame = m_x.grab(dialog.rect);
+        return !frame.isNull() && frame != screen.copy(dialog.rect) && frame == last;
+    }, kWaitMs);
+    QVERIFY2(!frame.isNull() && frame == last, "no settled picture of the dialog");
+    const QString picture = QDir(QStringLiteral(POCITKO_PICTURES))
+                                .filePath(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-')
+                                          + QStringLiteral("-weston.png"));
+    frame.save(picture);
+    const Ink ink = captionInk(frame);
+    QVERIFY2(ink.any(), qPrintable(QStringLiteral("no caption in the frame (%1)").arg(picture)));
+    // The caption alone, centred: no icon at its left, no button at its
+    // right, and not cut where a button would begin.
+    const int leftGap = ink.left;
+    const int rightGap = frame.width() - 1 - ink.right;
+    QVERIFY2(qAbs(leftGap - rightGap) <= 2,
+             qPrintable(QStringLiteral("the caption bar's drawing stands from %1 to %2 of %3 pixels, not centred: "
+                                       "buttons, an icon or a cut caption (%4)")
+                            .arg(ink.left)
+                            .arg(ink.right)
+                            .arg(frame.width())
+                            .arg(picture)));
+
+    QVERIFY(m_x.keys({QStringLiteral("Escape")}));
+    QVERIFY2(m_weston->waitForNoToplevel(caption), "Escape did not close the dialog");
+    // The keyboard is the main window's again: a letter typed changes the
+    // length in its caption.
+    const QString length = m_weston->toplevels().value(0).title;
+    QVERIFY(m_x.type(QStringLiteral("q")));
+    QVERIFY2(QTest::qWaitFor([&] {
+        const QList<Toplevel> shown = m_weston->toplevels();
+        return !shown.isEmpty() && shown.first().title.startsWith(kCaption) && shown.first().title != length;
+    }, kWaitMs), "a letter typed after the dialog reached no field");
+}
+
+// The button-text dialog writes what is typed into it to its file on OK
+// (Enter).
+void TestWayland::buttonTextFromItsDialog()
+{
+    QVERIFY(startProgram());
+    QVERIFY2(!mainWindow(0).title.isEmpty(), "the main window did not come");
+    QVERIFY(press({QStringLiteral("F10"), QStringLiteral("Return") + kOpensMenu, QStringLiteral("Down"),
+                   QStringLiteral("Return")}));
+    QVERIFY(!m_weston->waitForToplevel(QStringLiteral("Tlačítko")).title.isEmpty());
+    QVERIFY(m_x.keys({QStringLiteral("ctrl+a")}));
+    QVERIFY(m_x.type(QStringLiteral("čau")));
+    QVERIFY(m_x.keys({QStringLiteral("Return")}));
+    QVERIFY(m_weston->waitForNoToplevel(QStringLiteral("Tlačítko")));
+    const QString file = m_folder->filePath(QStringLiteral("Data/sms2.txt"));
+    QCOMPARE(pollFor([&] { return readAll(file); }, [](const QByteArray &bytes) { return bytes == "\xe8" "au"; }),
+             QByteArrayLiteral("\xe8" "au"));
+}
+
+QTEST_GUILESS_MAIN(TestWayland)
+#include "tst_wayland.moc"
