@@ -30,6 +30,9 @@ class TButton;
 //   highlighted, and takes it off again.
 // - ShowModal() shows the window over the others and returns its modal
 //   result once a button or close() sets one.
+// - Where no one frames the window (a Wayland compositor that leaves the
+//   frame to its clients), it draws its own, with the caption and the
+//   border icons of its design (OwnFrame).
 // - Under a window manager: centred with its frame; the border icons of its
 //   design and no others, as far as the window manager lets the program say
 //   so; a window shown modally belongs to the main window (its transient
@@ -37,6 +40,7 @@ class TButton;
 //   minimised; a window without a maximise box is never left maximised, and
 //   a window of a fixed size never left larger or smaller.
 class QMenuBar;
+class OwnFrame;
 
 class TForm : public TControl<QMainWindow>
 {
@@ -69,6 +73,9 @@ public:
     int ModalResult() const { return m_modalResult; }
     void setModalResult(int result);
     bool isShownModally() const { return m_loop != nullptr; }
+    // The frame the window draws itself, where no one else frames it
+    // (toolkit/ownframe.h); none elsewhere, and before the first showing.
+    OwnFrame *ownFrame() const { return m_frame; }
 
     TButton *defaultButton() const;
     TButton *cancelButton() const;
@@ -130,6 +137,7 @@ private:
     bool m_designed = false;
     QPointer<QWidget> m_lastFocus;
     FormPlacement m_placement{this};
+    OwnFrame *m_frame = nullptr; // where the window draws its own frame
     int m_modalResult = mrNone;
     QEventLoop *m_loop = nullptr;
 };

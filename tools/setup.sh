@@ -5,6 +5,8 @@
 POCITKO_PACKAGES=(
   build-essential cmake
   qt6-base-dev qt6-qpa-plugins libgl-dev pkg-config libxcb1-dev
+  # Wayland's client headers: whether a compositor frames the windows.
+  libwayland-dev
   fonts-liberation2 fonts-dejavu-core qt6-translations-l10n
 )
 # What the tests and benchmarks need on top: an X server and X clients.

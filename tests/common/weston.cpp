@@ -12,9 +12,14 @@ namespace xtest {
 namespace {
 
 // The configuration: no panel (its clock would change the screen under the
-// tests' pictures) and no on-screen keyboard over the windows.
+// tests' pictures), no animations (a closed window would stay in the scene
+// while it fades), and no on-screen keyboard over the windows.
 const QByteArray kConfiguration = QByteArrayLiteral("[shell]\n"
                                                     "panel-position=none\n"
+                                                    "animation=none\n"
+                                                    "close-animation=none\n"
+                                                    "startup-animation=none\n"
+                                                    "focus-animation=none\n"
                                                     "[input-method]\n"
                                                     "path=\n");
 
@@ -76,6 +81,27 @@ bool Weston::start(QString *why)
         *why = QStringLiteral("weston did not come up:\n") + QString::fromLocal8Bit(log());
         return false;
     }
+    // Weston moves its pointer by the X pointer's moves, from where it
+    // stands, and takes the first move only as the start: the X pointer
+    // goes to the far corner and back to the near one, which puts Weston's
+    // there too (it stops at the screen's edge), and from then on the two
+    // agree.
+    auto moveTo = [&](const QPoint &to) {
+        return m_x.tool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(to.x()),
+                                                    QString::number(to.y())})
+            .ok();
+    };
+    const QPoint centre(kScreenWidth / 2, kScreenHeight / 2);
+    const bool moved = moveTo(QPoint(kScreenWidth - 1, kScreenHeight - 1)) && moveTo(QPoint(0, 0))
+        && movePointer(centre);
+    if (!moved) {
+        *why = QStringLiteral("weston's pointer does not follow the X server's");
+        return false;
+    }
+    if (!movePointer(QPoint(0, 0))) {
+        *why = QStringLiteral("weston's pointer does not go back to its corner");
+        return false;
+    }
     return true;
 }
 
@@ -134,6 +160,42 @@ QList<Toplevel> Weston::toplevels() const
         found.append(toplevel);
     }
     return found;
+}
+
+// Whether Weston's pointer stands at the point: its cursor's picture covers
+// it.
+bool Weston::pointerAt(const QPoint &at) const
+{
+    // "View 0 (role wl_pointer-cursor, ...", then its place.
+    static const QRegularExpression position(QStringLiteral("^\\s*position: \\((-?\\d+), (-?\\d+)\\) -> "
+                                                            "\\((-?\\d+), (-?\\d+)\\)"));
+    const ToolRun run = client(QStringLiteral("weston-debug"), {QStringLiteral("scene-graph")});
+    const QStringList lines = QString::fromUtf8(run.out).split(u'\n');
+    for (int i = 0; i + 1 < lines.size(); ++i) {
+        if (!lines.at(i).contains(QLatin1String("(role wl_pointer-cursor,")))
+            continue;
+        const QRegularExpressionMatch p = position.match(lines.at(i + 1));
+        if (p.hasMatch()
+            && QRect(QPoint(p.captured(1).toInt(), p.captured(2).toInt()),
+                     QPoint(p.captured(3).toInt(), p.captured(4).toInt()))
+                   .contains(at))
+            return true;
+    }
+    return false;
+}
+
+bool Weston::movePointer(const QPoint &at) const
+{
+    const QStringList move = {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())};
+    return m_x.tool(QStringLiteral("xdotool"), move).ok() && QTest::qWaitFor([&] { return pointerAt(at); }, kWaitMs);
+}
+
+bool Weston::click(const QPoint &at) const
+{
+    return movePointer(at)
+        && m_x.tool(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("1"), QStringLiteral("mousemove"),
+                                                QStringLiteral("0"), QStringLiteral("0")})
+               .ok();
 }
 
 int Weston::popupCount() const

@@ -13,6 +13,7 @@
 #include "xsession.h"
 
 #include <QList>
+#include <QPoint>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRect>
@@ -58,6 +59,11 @@ public:
     // Waits until no top-level window of that title is shown.
     bool waitForNoToplevel(const QString &title) const;
 
+    // A click of the left button at a point of the screen, once Weston has
+    // taken the pointer there (a click that comes with the move may reach
+    // no window); the pointer goes back to its corner after.
+    bool click(const QPoint &at) const;
+
     // How many pop-up windows (menus) Weston shows.
     int popupCount() const;
 
@@ -70,6 +76,8 @@ public:
 
 private:
     ToolRun client(const QString &program, const QStringList &args) const;
+    bool pointerAt(const QPoint &at) const;
+    bool movePointer(const QPoint &at) const;
 
     const XSession &m_x;
     QTemporaryDir m_runtimeDir;

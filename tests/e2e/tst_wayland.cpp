@@ -13,7 +13,9 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPoint>
 #include <QProcess>
+#include <QSize>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -50,11 +52,29 @@ struct Ink
     bool any() const { return left >= 0; }
 };
 
+// How far a centred caption's letters may stand off the middle: their side
+// bearings differ (an "O" at the left, an "e" at the right).
+constexpr int kCentringSlack = 6;
+
+constexpr int kBorder = 4;
+constexpr int kFirstRow = 6;
+constexpr int kLastRow = 18;
+
+// Whether the picture shows a caption bar: one colour at the four corners
+// of the rows looked at (what stood there before, the desktop's pattern,
+// does not).
+bool showsCaptionBar(const QImage &frame)
+{
+    if (frame.width() < 2 * kBorder + 1 || frame.height() <= kLastRow)
+        return false;
+    const QRgb background = frame.pixel(kBorder, kFirstRow);
+    const int right = frame.width() - 1 - kBorder;
+    return frame.pixel(right, kFirstRow) == background && frame.pixel(kBorder, kLastRow) == background
+        && frame.pixel(right, kLastRow) == background;
+}
+
 Ink captionInk(const QImage &frame)
 {
-    constexpr int kBorder = 4;
-    constexpr int kFirstRow = 6;
-    constexpr int kLastRow = 18;
     Ink ink;
     const QRgb background = frame.pixel(kBorder, kFirstRow);
     for (int y = kFirstRow; y <= kLastRow; ++y) {
@@ -100,7 +120,18 @@ private:
     bool press(const QStringList &steps) const;
     int popups() const;
     QString shownTitles() const;
+    QString mainWindowTitle() const;
 };
+
+// The main window's title as shown now; empty while it is not shown.
+QString TestWayland::mainWindowTitle() const
+{
+    for (const Toplevel &toplevel : m_weston->toplevels()) {
+        if (toplevel.title.startsWith(kCaption))
+            return toplevel.title;
+    }
+    return QString();
+}
 
 // The titles of the windows shown, for a failure message.
 QString TestWayland::shownTitles() const
@@ -203,32 +234,41 @@ void TestWayland::eachDialogOpensAndCloses_data()
     QTest::addColumn<QStringList>("before");
     QTest::addColumn<QStringList>("open");
     QTest::addColumn<QString>("caption");
+    QTest::addColumn<QSize>("client");
+    // A click there, in the client area, closes it; none: Escape.
+    QTest::addColumn<QPoint>("closeAt");
 
     const QString f10 = QStringLiteral("F10");
     const QString menu = QStringLiteral("Return") + kOpensMenu;
     const QString pick = QStringLiteral("Return");
     const QString down = QStringLiteral("Down");
     const QString right = QStringLiteral("Right");
-    QTest::newRow("limit") << QStringList() << QStringList{f10, menu, pick} << QStringLiteral("Obmedzenie");
-    QTest::newRow("button text") << QStringList() << QStringList{f10, menu, down, pick} << QStringLiteral("Tlačítko");
+    QTest::newRow("limit") << QStringList() << QStringList{f10, menu, pick} << QStringLiteral("Obmedzenie")
+                           << QSize(214, 104) << QPoint();
+    QTest::newRow("button text") << QStringList() << QStringList{f10, menu, down, pick} << QStringLiteral("Tlačítko")
+                                 << QSize(168, 50) << QPoint();
+    // The about dialogs close by their "O.K." panel.
     QTest::newRow("about the author") << QStringList() << QStringList{f10, right, menu, pick}
-                                      << QStringLiteral("O mne.");
+                                      << QStringLiteral("O mne.") << QSize(227, 194) << QPoint(110, 172);
     QTest::newRow("about the program") << QStringList() << QStringList{f10, right, menu, down, pick}
-                                       << QStringLiteral("O programe.");
+                                       << QStringLiteral("O programe.") << QSize(243, 194) << QPoint(115, 172);
     // Once a message is saved, the command that deletes them all is there.
     QTest::newRow("delete confirmation") << QStringList{QStringLiteral("x"), QStringLiteral("Return")}
-                                         << QStringList{QStringLiteral("alt+t")} << QStringLiteral("Vymazať?");
+                                         << QStringList{QStringLiteral("alt+t")} << QStringLiteral("Vymazať?")
+                                         << QSize(150, 56) << QPoint();
 }
 
 // Each dialog opens from the keyboard over the main window, shows its
 // caption whole in a frame that offers nothing the dialog lacks (no
-// buttons), closes on Escape, and gives the keyboard back to the main
+// buttons), closes (Escape, or its "O.K." panel), and gives the keyboard back to the main
 // window.
 void TestWayland::eachDialogOpensAndCloses()
 {
     QFETCH(QStringList, before);
     QFETCH(QStringList, open);
     QFETCH(QString, caption);
+    QFETCH(QSize, client);
+    QFETCH(QPoint, closeAt);
 
     QVERIFY(startProgram());
     QVERIFY2(!mainWindow(0).title.isEmpty(), "the main window did not come");
@@ -245,9 +285,13 @@ void TestWayland::eachDialogOpensAndCloses()
     (void)QTest::qWaitFor([&] {
         last = frame;
         frame = m_x.grab(dialog.rect);
-        return !frame.isNull() && frame != screen.copy(dialog.rect) && frame == last;
+        return showsCaptionBar(frame) && frame != screen.copy(dialog.rect) && frame == last;
     }, kWaitMs);
-    QVERIFY2(!frame.isNull() && frame == last, "no settled picture of the dialog");
+    QVERIFY2(showsCaptionBar(frame) && frame == last, "no settled picture of the dialog");
+    // The frame around the client area: as wide on the left, the right
+    // and the bottom.
+    const int side = (dialog.rect.width() - client.width()) / 2;
+    const QPoint clientAt = dialog.rect.topLeft() + QPoint(side, dialog.rect.height() - client.height() - side);
     const QString picture = QDir(QStringLiteral(POCITKO_PICTURES))
                                 .filePath(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-')
                                           + QStringLiteral("-weston.png"));
@@ -258,7 +302,7 @@ void TestWayland::eachDialogOpensAndCloses()
     // right, and not cut where a button would begin.
     const int leftGap = ink.left;
     const int rightGap = frame.width() - 1 - ink.right;
-    QVERIFY2(qAbs(leftGap - rightGap) <= 2,
+    QVERIFY2(qAbs(leftGap - rightGap) <= kCentringSlack,
              qPrintable(QStringLiteral("the caption bar's drawing stands from %1 to %2 of %3 pixels, not centred: "
                                        "buttons, an icon or a cut caption (%4)")
                             .arg(ink.left)
@@ -266,16 +310,14 @@ void TestWayland::eachDialogOpensAndCloses()
                             .arg(frame.width())
                             .arg(picture)));
 
-    QVERIFY(m_x.keys({QStringLiteral("Escape")}));
-    QVERIFY2(m_weston->waitForNoToplevel(caption), "Escape did not close the dialog");
-    // The keyboard is the main window's again: a letter typed changes the
-    // length in its caption.
-    const QString length = m_weston->toplevels().value(0).title;
-    QVERIFY(m_x.type(QStringLiteral("q")));
-    QVERIFY2(QTest::qWaitFor([&] {
-        const QList<Toplevel> shown = m_weston->toplevels();
-        return !shown.isEmpty() && shown.first().title.startsWith(kCaption) && shown.first().title != length;
-    }, kWaitMs), "a letter typed after the dialog reached no field");
+    QVERIFY(closeAt.isNull() ? m_x.keys({QStringLiteral("Escape")}) : m_weston->click(clientAt + closeAt));
+    QVERIFY2(m_weston->waitForNoToplevel(caption), "the dialog did not close");
+    // The keyboard is the main window's again: two letters typed change the
+    // length in its caption (the field's text may be selected).
+    const QString length = mainWindowTitle();
+    QVERIFY(m_x.type(QStringLiteral("qq")));
+    QVERIFY2(QTest::qWaitFor([&] { return mainWindowTitle() != length; }, kWaitMs),
+             qPrintable(QStringLiteral("the letters typed after the dialog reached no field: ") + shownTitles()));
 }
 
 // The button-text dialog writes what is typed into it to its file on OK
