@@ -27,9 +27,9 @@ const QByteArray kConfiguration = QByteArrayLiteral("[shell]\n"
 
 bool Weston::start(QString *why)
 {
-    for (const char *program : {"weston", "weston-debug", "Xwayland", "xclip"}) {
+    for (const char *program : {"weston", "weston-debug", "Xwayland", "xclip", "xdpyinfo"}) {
         if (QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty()) {
-            *why = QStringLiteral("%1 is missing (packages weston, xwayland, xclip)").arg(QLatin1String(program));
+            *why = QStringLiteral("%1 is missing (packages weston, xwayland, xclip, x11-utils)").arg(QLatin1String(program));
             return false;
         }
     }
@@ -79,6 +79,15 @@ bool Weston::start(QString *why)
     }, kWaitMs);
     if (!ready || m_weston.state() != QProcess::Running) {
         *why = QStringLiteral("weston did not come up:\n") + QString::fromLocal8Bit(log());
+        return false;
+    }
+    // Weston starts its X server with the first X client that comes, and
+    // moves the keyboard's focus as it does: it is started now, before any
+    // window is there.
+    QProcessEnvironment xwayland = environment();
+    xwayland.insert(QStringLiteral("DISPLAY"), m_xwayland);
+    if (!m_x.tool(QStringLiteral("xdpyinfo"), {}, xwayland, QString(), kWaitMs).ok()) {
+        *why = QStringLiteral("weston's X server did not come up:\n") + QString::fromLocal8Bit(log());
         return false;
     }
     // Weston moves its pointer by the X pointer's moves, from where it

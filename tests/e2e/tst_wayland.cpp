@@ -223,7 +223,7 @@ void TestWayland::typesSavesAndCopies()
     QCOMPARE(m_weston->waitForClipboard(kAhoj), kAhoj);
     QVERIFY(m_x.keys({QStringLiteral("Escape")}));
     QString why;
-    QVERIFY2(endedWithZero(m_program, &why), qPrintable(why));
+    QVERIFY2(endedWithZero(m_program, &why), qPrintable(why + QStringLiteral("; shown: ") + shownTitles()));
     QCOMPARE(readAll(m_folder->filePath(QStringLiteral("Data/sms.txt"))), kAhojLine);
     QCOMPARE(QDir(m_folder->filePath(QStringLiteral("Data"))).entryList(QDir::Files),
              (QStringList{QStringLiteral("sms.txt"), QStringLiteral("sms1.txt"), QStringLiteral("sms2.txt")}));
