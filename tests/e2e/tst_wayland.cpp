@@ -108,6 +108,8 @@ private Q_SLOTS:
     void eachDialogOpensAndCloses_data();
     void eachDialogOpensAndCloses();
     void buttonTextFromItsDialog();
+    void notUnderWayland_data();
+    void notUnderWayland();
 
 private:
     XSession m_x;
@@ -277,6 +279,10 @@ void TestWayland::eachDialogOpensAndCloses()
     QVERIFY(press(open));
     const Toplevel dialog = m_weston->waitForToplevel(caption);
     QVERIFY2(!dialog.title.isEmpty(), qPrintable(caption + QStringLiteral(" did not open")));
+    // Above its main window (the scene lists the top first).
+    const QList<Toplevel> shown = m_weston->toplevels();
+    QVERIFY2(shown.size() == 2 && shown.at(0).title == caption && shown.at(1).title.startsWith(kCaption),
+             qPrintable(shownTitles()));
 
     // Drawn once it differs from what stood there before and stays as it
     // is.
@@ -336,6 +342,24 @@ void TestWayland::buttonTextFromItsDialog()
     const QString file = m_folder->filePath(QStringLiteral("Data/sms2.txt"));
     QCOMPARE(pollFor([&] { return readAll(file); }, [](const QByteArray &bytes) { return bytes == "\xe8" "au"; }),
              QByteArrayLiteral("\xe8" "au"));
+}
+
+void TestWayland::notUnderWayland_data()
+{
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("centred, and kept where it was left")
+        << QStringLiteral("Weston places each window itself (at a random place of the screen): a Wayland program cannot "
+                          "choose where its windows go");
+    QTest::newRow("clipboard kept after the end")
+        << QStringLiteral("the clipboard goes with the program that holds it under Wayland, and Weston has no "
+                          "clipboard manager; the keeper is for X11");
+}
+
+// The window checks of the X11 runs that Weston cannot take, each with why.
+void TestWayland::notUnderWayland()
+{
+    QFETCH(QString, reason);
+    QSKIP(qPrintable(reason));
 }
 
 QTEST_GUILESS_MAIN(TestWayland)
