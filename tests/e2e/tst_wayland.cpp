@@ -7,6 +7,8 @@
 // server's screen shows the frames, and the test reads the bytes that the
 // program left in Data/.
 
+#include "messages.h"
+
 #include "../common/weston.h"
 #include "../common/xsession.h"
 
@@ -21,15 +23,10 @@
 
 #include <memory>
 
+using namespace e2e;
 using namespace xtest;
 
 namespace {
-
-const QString kCaption = QStringLiteral("Počítko 7.1w (SMS): ");
-
-// The message "Ahoj č" as the message file holds it, one line.
-const QString kAhoj = QStringLiteral("Ahoj č");
-const QByteArray kAhojLine = QByteArrayLiteral("\x41\x68\x6f\x6a\x20\xe8\x0d\x0a");
 
 // A key, or a key that opens a menu: the next key waits until the menu is
 // shown.
