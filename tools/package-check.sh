@@ -75,16 +75,17 @@ git -c safe.directory="$top" -C "$top" ls-files -z --cached --others --exclude-s
     done
 
 # The source package, built from a tree where the program ran, CMake and dh
-# built and a package was made: it holds what the clean copy holds and
+# built, the benchmarks ran and a package was made: it holds what the clean copy holds and
 # nothing else.
 dirty=$work/dirty/pocitko-$version
 mkdir -p "$work/dirty"
 cp -a "$src" "$dirty"
 mkdir -p "$dirty/Data" "$dirty/build/CMakeFiles" "$dirty/build-asan" "$dirty/obj-$(dpkg-architecture -qDEB_HOST_GNU_TYPE)" \
-    "$dirty/debian/pocitko/usr/bin" "$dirty/debian/.debhelper"
+    "$dirty/debian/pocitko/usr/bin" "$dirty/debian/.debhelper" "$dirty/bench/measure/__pycache__"
 printf 'Ahoj\r\n' >"$dirty/Data/sms.txt"
 touch "$dirty/build/CMakeCache.txt" "$dirty/build-asan/pocitko" "$dirty/debian/pocitko/usr/bin/pocitko" \
-    "$dirty/debian/files" "$dirty/debian/pocitko.substvars" "$dirty/debian/debhelper-build-stamp"
+    "$dirty/debian/files" "$dirty/debian/pocitko.substvars" "$dirty/debian/debhelper-build-stamp" \
+    "$dirty/bench/measure/__pycache__/main.cpython-311.pyc"
 (cd "$dirty" && dpkg-source -b . >"$work/source.log" 2>&1) || {
     cat "$work/source.log" >&2
     fail "dpkg-source -b failed"

@@ -35,6 +35,29 @@ QProcessEnvironment environment(const QStringList &set)
     return env;
 }
 
+// The built program started in the given empty folder, in a terminal's
+// environment with the variables given.
+void startIn(QProcess &program, const QTemporaryDir &folder, const QStringList &variables,
+             const QStringList &arguments)
+{
+    program.setWorkingDirectory(folder.path());
+    program.setProcessEnvironment(environment(variables));
+    program.start(QStringLiteral(POCITKO_BINARY), arguments);
+}
+
+// Empty when the program ended by itself with the code given, else what
+// it did instead.
+QByteArray endedOtherwise(QProcess &program, int code)
+{
+    if (!program.waitForFinished(kWaitMs))
+        return "the program did not end";
+    if (program.exitStatus() != QProcess::NormalExit)
+        return "the program crashed";
+    if (program.exitCode() != code)
+        return "the program ended with " + QByteArray::number(program.exitCode());
+    return QByteArray();
+}
+
 } // namespace
 
 class TestCommandLine : public QObject
@@ -73,12 +96,9 @@ void TestCommandLine::answers()
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     QProcess program;
-    program.setWorkingDirectory(folder.path());
-    program.setProcessEnvironment(environment({}));
-    program.start(QStringLiteral(POCITKO_BINARY), arguments);
-    QVERIFY2(program.waitForFinished(kWaitMs), "the program did not end");
-    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(program.exitCode(), 0);
+    startIn(program, folder, {}, arguments);
+    const QByteArray ended = endedOtherwise(program, 0);
+    QVERIFY2(ended.isEmpty(), ended.constData());
     QCOMPARE(program.readAllStandardError(), QByteArray());
     const QByteArray out = program.readAllStandardOutput();
     if (help) {
@@ -124,12 +144,9 @@ void TestCommandLine::noDisplay()
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     QProcess program;
-    program.setWorkingDirectory(folder.path());
-    program.setProcessEnvironment(environment(variables));
-    program.start(QStringLiteral(POCITKO_BINARY), arguments);
-    QVERIFY2(program.waitForFinished(kWaitMs), "the program did not end");
-    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(program.exitCode(), 1);
+    startIn(program, folder, variables, arguments);
+    const QByteArray ended = endedOtherwise(program, 1);
+    QVERIFY2(ended.isEmpty(), ended.constData());
     QCOMPARE(program.readAllStandardOutput(), QByteArray());
     const QByteArray err = program.readAllStandardError();
     QCOMPARE(err.count('\n'), 1);
@@ -161,9 +178,7 @@ void TestCommandLine::platformWithoutDisplay()
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     QProcess program;
-    program.setWorkingDirectory(folder.path());
-    program.setProcessEnvironment(environment(variables));
-    program.start(QStringLiteral(POCITKO_BINARY), arguments);
+    startIn(program, folder, variables, arguments);
     QVERIFY(program.waitForStarted(kWaitMs));
     const QString limit = folder.filePath(QStringLiteral("Data/sms1.txt"));
     const bool started = QTest::qWaitFor(

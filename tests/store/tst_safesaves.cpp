@@ -29,8 +29,6 @@ private Q_SLOTS:
     void ownLinkIsWrittenThrough();
     void foreignLinkIsNotFollowedAsRoot_data();
     void foreignLinkIsNotFollowedAsRoot();
-    void foreignLinkFurtherOnIsNotFollowedAsRoot_data();
-    void foreignLinkFurtherOnIsNotFollowedAsRoot();
     void defaultsWrittenWholeOrNotAtAll_data();
     void defaultsWrittenWholeOrNotAtAll();
     void firstRunOnAFullDiskAsRoot();
@@ -375,10 +373,13 @@ void TestSafeSaves::ownLinkIsWrittenThrough()
 void TestSafeSaves::foreignLinkIsNotFollowedAsRoot_data()
 {
     QTest::addColumn<Target>("target");
-    QTest::addColumn<bool>("folderLink"); // else the file is the link
+    QTest::addColumn<bool>("folderLink"); // else the chain leads to the file
+    QTest::addColumn<bool>("furtherOn");  // the user's own link first, then another user's
     for (const auto &t : kTargets) {
-        QTest::addRow("%s is another user's link", t.name) << t.target << false;
-        QTest::addRow("%s, Data is another user's link", t.name) << t.target << true;
+        QTest::addRow("%s is another user's link", t.name) << t.target << false << false;
+        QTest::addRow("%s, Data is another user's link", t.name) << t.target << true << false;
+        QTest::addRow("%s: own link, then another user's", t.name) << t.target << false << true;
+        QTest::addRow("%s: Data own link, then another user's", t.name) << t.target << true << true;
     }
 }
 
@@ -420,51 +421,12 @@ void refusedWhileOthersThenFollowed(Target target, const QString &link, const st
 }
 } // namespace
 
-void TestSafeSaves::foreignLinkFurtherOnIsNotFollowedAsRoot_data()
-{
-    QTest::addColumn<Target>("target");
-    QTest::addColumn<bool>("folderLink"); // else the chain leads to the file
-    for (const auto &t : kTargets) {
-        QTest::addRow("%s: own link, then another user's", t.name) << t.target << false;
-        QTest::addRow("%s: Data own link, then another user's", t.name) << t.target << true;
-    }
-}
-
-// A chain of links is checked link by link: the user's own link that leads
-// to another user's link, which leads to the user's file, is refused for
-// reading and writing alike, and the file keeps its bytes.
-void TestSafeSaves::foreignLinkFurtherOnIsNotFollowedAsRoot()
-{
-    if (::geteuid() != 0)
-        QSKIP("needs root, to give a link to another user");
-    const struct passwd *nobody = ::getpwnam("nobody");
-    if (!nobody)
-        QSKIP("no user \"nobody\"");
-    QFETCH(Target, target);
-    QFETCH(bool, folderLink);
-    const QString path = pathOf(target);
-    const QString name = QFileInfo(path).fileName();
-    QVERIFY(QDir().mkpath("mine"));
-    QVERIFY(QDir().mkpath("shared"));
-    const QByteArray precious = "7\r\nprecious\r\n";
-    QVERIFY(writeBytes("mine/" + name, precious));
-    QString foreign;
-    if (folderLink) {
-        QVERIFY(QFile::link("shared/hop", "Data"));
-        QVERIFY(QFile::link("../mine", "shared/hop"));
-        foreign = "shared/hop";
-    } else {
-        QVERIFY(makeData());
-        QVERIFY(QFile::link("../shared/" + name, path));
-        QVERIFY(QFile::link("../mine/" + name, "shared/" + name));
-        foreign = "shared/" + name;
-    }
-    // The same chain with every link the user's own is followed.
-    refusedWhileOthersThenFollowed(target, foreign, *nobody, precious);
-}
-
 // A data folder that somebody else prepared cannot point a save at the
-// user's own files: a link of another user's is not followed.
+// user's own files: a link of another user's is not followed, and neither
+// is a chain in which any link further on is another user's (the user's
+// own link that leads to another user's link, which leads to the user's
+// file). Reading and writing are refused alike, and the file keeps its
+// bytes; the same chain with every link the user's own is followed.
 void TestSafeSaves::foreignLinkIsNotFollowedAsRoot()
 {
     if (::geteuid() != 0)
@@ -474,22 +436,34 @@ void TestSafeSaves::foreignLinkIsNotFollowedAsRoot()
         QSKIP("no user \"nobody\"");
     QFETCH(Target, target);
     QFETCH(bool, folderLink);
+    QFETCH(bool, furtherOn);
     const QString path = pathOf(target);
     const QString name = QFileInfo(path).fileName();
     QVERIFY(QDir().mkpath("mine"));
     const QByteArray precious = "7\r\nprecious\r\n";
     QVERIFY(writeBytes("mine/" + name, precious));
-    QString link;
-    if (folderLink) {
+    QString foreign;
+    if (furtherOn) {
+        QVERIFY(QDir().mkpath("shared"));
+        if (folderLink) {
+            QVERIFY(QFile::link("shared/hop", "Data"));
+            QVERIFY(QFile::link("../mine", "shared/hop"));
+            foreign = "shared/hop";
+        } else {
+            QVERIFY(makeData());
+            QVERIFY(QFile::link("../shared/" + name, path));
+            QVERIFY(QFile::link("../mine/" + name, "shared/" + name));
+            foreign = "shared/" + name;
+        }
+    } else if (folderLink) {
         QVERIFY(QFile::link("mine", "Data"));
-        link = "Data";
+        foreign = "Data";
     } else {
         QVERIFY(makeData());
         QVERIFY(QFile::link("../mine/" + name, path));
-        link = path;
+        foreign = path;
     }
-    // The user's own link of the same kind is followed.
-    refusedWhileOthersThenFollowed(target, link, *nobody, precious);
+    refusedWhileOthersThenFollowed(target, foreign, *nobody, precious);
 }
 
 void TestSafeSaves::defaultsWrittenWholeOrNotAtAll_data()

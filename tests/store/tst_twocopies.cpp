@@ -143,6 +143,24 @@ void TestTwoCopies::namedTemporaryWithoutProcAsRoot()
     QVERIFY2(report.isEmpty(), qPrintable(report));
 }
 
+namespace {
+
+// A second process that kills the process pid after ms milliseconds, as a
+// holder of the lock that lets go while this one waits; its pid, or -1.
+pid_t killAfter(pid_t pid, long ms)
+{
+    const pid_t killer = ::fork();
+    if (killer == 0) {
+        const struct timespec pause = {ms / 1000, (ms % 1000) * 1000 * 1000};
+        ::nanosleep(&pause, nullptr);
+        ::kill(pid, SIGKILL);
+        ::_exit(0);
+    }
+    return killer;
+}
+
+} // namespace
+
 // A holder that lets go within the wait: the lock is had then, and held.
 void TestTwoCopies::lockWaitsForAHolderThatLetsGo()
 {
@@ -150,14 +168,8 @@ void TestTwoCopies::lockWaitsForAHolderThatLetsGo()
     LockHolder holder;
     QVERIFY(!othersMayLock("Data"));
     // Lets go from a second process while this one waits.
-    const pid_t releaser = ::fork();
+    const pid_t releaser = killAfter(holder.pid(), 200);
     QVERIFY(releaser >= 0);
-    if (releaser == 0) {
-        const struct timespec pause = {0, 200 * 1000 * 1000};
-        ::nanosleep(&pause, nullptr);
-        ::kill(holder.pid(), SIGKILL);
-        ::_exit(0);
-    }
     {
         const MessageFileLock lock(60 * 1000);
         QVERIFY(lock.held());
@@ -216,14 +228,8 @@ void TestTwoCopies::theProgramsOwnDeadline()
     QVERIFY(makeData());
     {
         LockHolder holder;
-        const pid_t releaser = ::fork();
+        const pid_t releaser = killAfter(holder.pid(), 300);
         QVERIFY(releaser >= 0);
-        if (releaser == 0) {
-            const struct timespec pause = {0, 300 * 1000 * 1000};
-            ::nanosleep(&pause, nullptr);
-            ::kill(holder.pid(), SIGKILL);
-            ::_exit(0);
-        }
         {
             const MessageFileLock lock;
             QVERIFY(lock.held());
