@@ -116,6 +116,9 @@ OwnFrame::OwnFrame(QWidget *window, const windowmanager::BorderIcons &icons) : Q
     m_icon = icons.systemMenu;
     window->setContentsMargins(margins());
     window->installEventFilter(this);
+    // The caption shows whether the window has the keyboard; Qt counts a
+    // main window active while its dialog is, and tells it nothing.
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this] { m_window->update(captionBar()); });
 }
 
 QMargins OwnFrame::margins() const
@@ -169,7 +172,6 @@ bool OwnFrame::eventFilter(QObject *watched, QEvent *event)
     case QEvent::Paint:
         paint();
         break;
-    case QEvent::ActivationChange:
     case QEvent::WindowTitleChange:
     case QEvent::WindowIconChange:
         m_window->update(captionBar());
@@ -230,7 +232,7 @@ void OwnFrame::paint()
 {
     // The desktop's colours, not the window's own (a dialog may be black).
     const QPalette palette = QGuiApplication::palette();
-    const bool active = m_window->isActiveWindow();
+    const bool active = m_window->windowHandle() && QGuiApplication::focusWindow() == m_window->windowHandle();
     const QColor text = palette.color(active ? QPalette::Active : QPalette::Disabled, QPalette::WindowText);
     const QRect whole = m_window->rect();
 

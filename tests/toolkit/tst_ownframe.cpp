@@ -58,6 +58,7 @@ private Q_SLOTS:
     void boxes_data();
     void boxes();
     void pressedOffTheBoxDoesNothing();
+    void captionShowsTheKeyboard();
     void noFrameWhereNotWanted();
 };
 
@@ -179,6 +180,44 @@ void TestOwnFrame::pressedOffTheBoxDoesNothing()
     QTest::mouseRelease(form.get(), Qt::LeftButton, Qt::NoModifier, frame->boxRect(Box::Minimize).center());
     QVERIFY(form->isVisible());
     QVERIFY(!(form->windowState() & Qt::WindowMinimized));
+}
+
+// The darkest pixel of the rectangle, as a grey level.
+int darkest(const QImage &image, const QRect &rect)
+{
+    int level = 255;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            level = qMin(level, qGray(image.pixel(x, y)));
+    }
+    return level;
+}
+
+// The caption is drawn in the text colour while the window has the
+// keyboard, and greyed while another window has it, a dialog shown over
+// it included.
+void TestOwnFrame::captionShowsTheKeyboard()
+{
+    const auto main = makeForm(QStringLiteral("biSystemMenu,biMinimize"), QStringLiteral("Hlavné"), QSize(200, 80));
+    const auto dialog = makeForm(QString(), QStringLiteral("Dialóg"), QSize(120, 60));
+    main->show();
+    main->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(main.get()));
+    const QRect caption = main->ownFrame()->captionRect();
+    const int text = qGray(QGuiApplication::palette().color(QPalette::Active, QPalette::WindowText).rgb());
+    const int greyed = qGray(QGuiApplication::palette().color(QPalette::Disabled, QPalette::WindowText).rgb());
+    // Smoothed edges blend the letters into the bar, so the two are told
+    // apart by the darkest pixel, halfway between the colours.
+    const int between = (text + greyed) / 2;
+    QVERIFY(darkest(main->grab().toImage(), caption) < between);
+
+    dialog->show();
+    dialog->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+    QTRY_VERIFY(darkest(main->grab().toImage(), caption) > between);
+    main->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(main.get()));
+    QTRY_VERIFY(darkest(main->grab().toImage(), caption) < between);
 }
 
 // Where someone else frames the window, it has no frame of its own: no
