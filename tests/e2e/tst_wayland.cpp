@@ -58,8 +58,8 @@ constexpr int kFirstRow = 6;
 constexpr int kLastRow = 18;
 
 // Whether the picture shows a caption bar: one colour at the four corners
-// of the rows looked at (what stood there before, the desktop's pattern,
-// does not).
+// of the rows looked at (the desktop's pattern, before the window is
+// drawn, does not).
 bool showsCaptionBar(const QImage &frame)
 {
     if (frame.width() < 2 * kBorder + 1 || frame.height() <= kLastRow)
@@ -68,6 +68,28 @@ bool showsCaptionBar(const QImage &frame)
     const int right = frame.width() - 1 - kBorder;
     return frame.pixel(right, kFirstRow) == background && frame.pixel(kBorder, kLastRow) == background
         && frame.pixel(right, kLastRow) == background;
+}
+
+// The runs of columns in which the caption bar draws something, from left
+// to right, in the columns given: a run ends at a column with nothing.
+int inkRuns(const QImage &frame, int fromColumn, int toColumn)
+{
+    const QRgb background = frame.pixel(kBorder, kFirstRow);
+    int runs = 0;
+    bool inRun = false;
+    for (int x = fromColumn; x <= toColumn; ++x) {
+        bool ink = false;
+        for (int y = kFirstRow; y <= kLastRow && !ink; ++y) {
+            const QRgb pixel = frame.pixel(x, y);
+            ink = qAbs(qRed(pixel) - qRed(background)) + qAbs(qGreen(pixel) - qGreen(background))
+                    + qAbs(qBlue(pixel) - qBlue(background))
+                >= 48;
+        }
+        if (ink && !inRun)
+            ++runs;
+        inRun = ink;
+    }
+    return runs;
 }
 
 Ink captionInk(const QImage &frame)
@@ -102,6 +124,7 @@ private Q_SLOTS:
     void cleanupTestCase();
 
     void typesSavesAndCopies();
+    void mainWindowsBoxes();
     void eachDialogOpensAndCloses_data();
     void eachDialogOpensAndCloses();
     void buttonTextFromItsDialog();
@@ -119,6 +142,7 @@ private:
     bool press(const QStringList &steps) const;
     int popups() const;
     QString shownTitles() const;
+    QImage waitForKeyboard(const Toplevel &window) const;
     QString mainWindowTitle() const;
 };
 
@@ -130,6 +154,28 @@ QString TestWayland::mainWindowTitle() const
             return toplevel.title;
     }
     return QString();
+}
+
+// Waits until the window has the keyboard, which its frame shows: the
+// caption in the text colour (black), not greyed. Gives its picture then; a
+// null one where it never came.
+QImage TestWayland::waitForKeyboard(const Toplevel &window) const
+{
+    if (window.title.isEmpty())
+        return QImage();
+    QImage frame;
+    const bool active = QTest::qWaitFor([&] {
+        frame = m_x.grab(window.rect);
+        if (!showsCaptionBar(frame))
+            return false;
+        int darkest = 255;
+        for (int y = kFirstRow; y <= kLastRow; ++y) {
+            for (int x = kBorder; x < frame.width() - kBorder; ++x)
+                darkest = qMin(darkest, qGray(frame.pixel(x, y)));
+        }
+        return darkest < 64;
+    }, kWaitMs);
+    return active ? frame : QImage();
 }
 
 // The titles of the windows shown, for a failure message.
@@ -212,7 +258,7 @@ bool TestWayland::press(const QStringList &steps) const
 void TestWayland::typesSavesAndCopies()
 {
     QVERIFY(startProgram());
-    QVERIFY2(!mainWindow(0).title.isEmpty(), "the main window did not come");
+    QVERIFY2(!waitForKeyboard(mainWindow(0)).isNull(), "the main window did not come, or never got the keyboard");
     QVERIFY(m_x.type(kAhoj));
     QVERIFY2(!mainWindow(kAhoj.size()).title.isEmpty(),
              qPrintable(QStringLiteral("the typed letters did not reach the field: ") + shownTitles()));
@@ -226,6 +272,21 @@ void TestWayland::typesSavesAndCopies()
     QCOMPARE(readAll(m_folder->filePath(QStringLiteral("Data/sms.txt"))), kAhojLine);
     QCOMPARE(QDir(m_folder->filePath(QStringLiteral("Data"))).entryList(QDir::Files),
              (QStringList{QStringLiteral("sms.txt"), QStringLiteral("sms1.txt"), QStringLiteral("sms2.txt")}));
+}
+
+// The main window's frame offers its design's boxes, a minimise and a close
+// box, and no maximise box: two boxes at the right of its caption bar.
+void TestWayland::mainWindowsBoxes()
+{
+    QVERIFY(startProgram());
+    const QImage frame = waitForKeyboard(mainWindow(0));
+    QVERIFY2(!frame.isNull(), "the main window did not come, or never got the keyboard");
+    const QString picture = QDir(QStringLiteral(POCITKO_PICTURES)).filePath(QStringLiteral("main-window-weston.png"));
+    frame.save(picture);
+    // The boxes stand in the bar's last 70 pixels, the caption well left of
+    // them.
+    constexpr int kBoxesWidth = 70;
+    QCOMPARE(inkRuns(frame, frame.width() - kBoxesWidth, frame.width() - 1 - kBorder), 2);
 }
 
 void TestWayland::eachDialogOpensAndCloses_data()
@@ -270,9 +331,8 @@ void TestWayland::eachDialogOpensAndCloses()
     QFETCH(QPoint, closeAt);
 
     QVERIFY(startProgram());
-    QVERIFY2(!mainWindow(0).title.isEmpty(), "the main window did not come");
+    QVERIFY2(!waitForKeyboard(mainWindow(0)).isNull(), "the main window did not come, or never got the keyboard");
     QVERIFY(press(before));
-    const QImage screen = m_x.grab(QRect(0, 0, kScreenWidth, kScreenHeight));
     QVERIFY(press(open));
     const Toplevel dialog = m_weston->waitForToplevel(caption);
     QVERIFY2(!dialog.title.isEmpty(), qPrintable(caption + QStringLiteral(" did not open")));
@@ -281,16 +341,8 @@ void TestWayland::eachDialogOpensAndCloses()
     QVERIFY2(shown.size() == 2 && shown.at(0).title == caption && shown.at(1).title.startsWith(kCaption),
              qPrintable(shownTitles()));
 
-    // Drawn once it differs from what stood there before and stays as it
-    // is.
-    QImage frame;
-    QImage last;
-    (void)QTest::qWaitFor([&] {
-        last = frame;
-        frame = m_x.grab(dialog.rect);
-        return showsCaptionBar(frame) && frame != screen.copy(dialog.rect) && frame == last;
-    }, kWaitMs);
-    QVERIFY2(showsCaptionBar(frame) && frame == last, "no settled picture of the dialog");
+    const QImage frame = waitForKeyboard(dialog);
+    QVERIFY2(!frame.isNull(), "the dialog never got the keyboard");
     // The frame around the client area: as wide on the left, the right
     // and the bottom.
     const int side = (dialog.rect.width() - client.width()) / 2;
@@ -328,10 +380,10 @@ void TestWayland::eachDialogOpensAndCloses()
 void TestWayland::buttonTextFromItsDialog()
 {
     QVERIFY(startProgram());
-    QVERIFY2(!mainWindow(0).title.isEmpty(), "the main window did not come");
+    QVERIFY2(!waitForKeyboard(mainWindow(0)).isNull(), "the main window did not come, or never got the keyboard");
     QVERIFY(press({QStringLiteral("F10"), QStringLiteral("Return") + kOpensMenu, QStringLiteral("Down"),
                    QStringLiteral("Return")}));
-    QVERIFY(!m_weston->waitForToplevel(QStringLiteral("Tlačítko")).title.isEmpty());
+    QVERIFY(!waitForKeyboard(m_weston->waitForToplevel(QStringLiteral("Tlačítko"))).isNull());
     QVERIFY(m_x.keys({QStringLiteral("ctrl+a")}));
     QVERIFY(m_x.type(QStringLiteral("čau")));
     QVERIFY(m_x.keys({QStringLiteral("Return")}));
