@@ -13,7 +13,10 @@ namespace {
 
 // The configuration: no panel (its clock would change the screen under the
 // tests' pictures), no animations (a closed window would stay in the scene
-// while it fades), and no on-screen keyboard over the windows.
+// while it fades), no on-screen keyboard over the windows, and no key
+// repeat: a Wayland client repeats a key itself while it has seen the press
+// and not yet the release, and on a busy machine the release of a key that
+// xdotool taps may come late (F10 twice is the menu bar on and off again).
 const QByteArray kConfiguration = QByteArrayLiteral("[shell]\n"
                                                     "panel-position=none\n"
                                                     "animation=none\n"
@@ -21,7 +24,9 @@ const QByteArray kConfiguration = QByteArrayLiteral("[shell]\n"
                                                     "startup-animation=none\n"
                                                     "focus-animation=none\n"
                                                     "[input-method]\n"
-                                                    "path=\n");
+                                                    "path=\n"
+                                                    "[keyboard]\n"
+                                                    "repeat-rate=0\n");
 
 } // namespace
 
