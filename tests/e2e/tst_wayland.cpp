@@ -28,8 +28,7 @@ using namespace xtest;
 
 namespace {
 
-// A key, or a key that opens a menu: the next key waits until the menu is
-// shown.
+// A key, or a key that opens a menu: held down until the menu is shown.
 const QString kOpensMenu = QStringLiteral(">menu");
 
 QByteArray readAll(const QString &path)
@@ -238,15 +237,23 @@ int TestWayland::popups() const
     return m_weston->popupCount();
 }
 
+// A key that opens a menu is held down until the menu is shown, as a
+// user's finger holds it for a moment: the menu asks Weston for its grab
+// with the press, and Weston turns it down at once (popup_done) where the
+// key's release has reached the program first, which on a busy machine it
+// does when xdotool taps the key.
 bool TestWayland::press(const QStringList &steps) const
 {
     for (QString key : steps) {
-        const bool opensMenu = key.endsWith(kOpensMenu);
-        if (opensMenu)
-            key.chop(kOpensMenu.size());
-        if (!m_x.keys({key}))
-            return false;
-        if (opensMenu && !QTest::qWaitFor([&] { return popups() > 0; }, kWaitMs))
+        if (!key.endsWith(kOpensMenu)) {
+            if (!m_x.keys({key}))
+                return false;
+            continue;
+        }
+        key.chop(kOpensMenu.size());
+        const bool shown = m_x.tool(QStringLiteral("xdotool"), {QStringLiteral("keydown"), key}).ok()
+            && QTest::qWaitFor([&] { return popups() > 0; }, kWaitMs);
+        if (!m_x.tool(QStringLiteral("xdotool"), {QStringLiteral("keyup"), key}).ok() || !shown)
             return false;
     }
     return true;
