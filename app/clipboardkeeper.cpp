@@ -1,7 +1,7 @@
 // pocitko-clipboard: keeps serving a text on the X clipboard after the
 // program that put it there has ended, until another program takes the
 // clipboard. On standard input come the X server time with which the
-// program took the clipboard, and the text in UTF-8 (toolkit/keeperinput.h).
+// program took the clipboard, and the text in UTF-8 (winsys/keeperinput.h).
 //
 // Počítko starts it at exit when it still owns the clipboard and no
 // clipboard manager took the text over, so that a message saved just before
@@ -16,7 +16,8 @@
 // UTF8_STRING, text/plain;charset=utf-8, TEXT, and STRING where the text is
 // Latin-1; INCR for a text larger than one request).
 
-#include "toolkit/keeperinput.h"
+#include "winsys/keeperinput.h"
+#include "winsys/xatoms.h"
 
 #include <xcb/xcb.h>
 
@@ -69,28 +70,13 @@ bool toLatin1(const std::string &utf8, std::string *latin1)
     return true;
 }
 
-// The atoms named, all asked for before the first answer is waited for:
-// one round trip.
-template <std::size_t N>
-void internAtoms(xcb_connection_t *c, const char *const (&names)[N], xcb_atom_t *const (&atoms)[N])
-{
-    xcb_intern_atom_cookie_t cookies[N];
-    for (std::size_t i = 0; i < N; ++i)
-        cookies[i] = xcb_intern_atom(c, 0, uint16_t(std::strlen(names[i])), names[i]);
-    for (std::size_t i = 0; i < N; ++i) {
-        xcb_intern_atom_reply_t *r = xcb_intern_atom_reply(c, cookies[i], nullptr);
-        *atoms[i] = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
-        std::free(r);
-    }
-}
-
 class Keeper
 {
 public:
     Keeper(xcb_connection_t *c, xcb_timestamp_t time, std::string text) : m_c(c), m_time(time), m_text(std::move(text))
     {
         m_hasLatin1 = toLatin1(m_text, &m_latin1);
-        internAtoms(c,
+        xatoms::intern(c,
                     {"CLIPBOARD", "TARGETS", "TIMESTAMP", "MULTIPLE", "ATOM_PAIR", "INCR", "UTF8_STRING",
                      "text/plain;charset=utf-8", "TEXT"},
                     {&m_clipboard, &m_targets, &m_timestamp, &m_multiple, &m_atomPair, &m_incr, &m_utf8,

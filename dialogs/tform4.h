@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/datafiles.h"
+#include "toolkit/tapplication.h"
 #include "toolkit/tform.h"
 
 #include "ui_tform4.h"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "toolkit/tapplication.h"
 #include "toolkit/tform.h"
 
 #include "ui_tform6.h"

@@ -63,4 +63,12 @@ int openFolder(FolderLinks links, bool *readable)
     return fd;
 }
 
+int openRegularForReading(DataFile file)
+{
+    const FileDescriptor folder(openFolder());
+    if (!folder.isOpen())
+        return -1;
+    return openRegularForReading(folder.get(), fileName(file));
+}
+
 } // namespace datafiles

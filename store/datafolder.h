@@ -34,4 +34,9 @@ enum class FolderLinks { OwnOnly, Any };
 // tells which: only a readable descriptor can be locked or synced.
 int openFolder(FolderLinks links = FolderLinks::OwnOnly, bool *readable = nullptr);
 
+// Opens the data file for reading, in the folder as it is now, by the rules
+// of store/regularfile.h; -1 when it cannot be opened, is not a regular
+// file, or is reached through a link of another user's.
+int openRegularForReading(DataFile file);
+
 } // namespace datafiles

@@ -93,14 +93,11 @@ bool reachOwn(int start, const QByteArray &path, FileDescriptor &held, Reached &
     }
 }
 
-int openRegularForReading(DataFile file)
+int openRegularForReading(int folder, const QByteArray &path)
 {
-    const FileDescriptor folder(openFolder());
-    if (!folder.isOpen())
-        return -1;
     FileDescriptor held;
     Reached at;
-    if (!reachOwn(folder.get(), fileName(file), held, at))
+    if (!reachOwn(folder, path, held, at))
         return -1;
     // Looked at before it is opened: opening a device may already do
     // something to it.

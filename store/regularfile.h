@@ -1,7 +1,5 @@
 #pragma once
 
-#include "store/datafolder.h"
-
 #include <QByteArray>
 
 #include <sys/types.h>
@@ -43,9 +41,10 @@ struct Reached
 // looked at or opened, or there are too many links (ELOOP).
 bool reachOwn(int start, const QByteArray &path, FileDescriptor &held, Reached &reached);
 
-// Opens the regular data file for reading; -1 when it cannot be opened, is
-// not a regular file, or is reached through a link of another user's.
-int openRegularForReading(DataFile file);
+// Opens the regular file at path from the open folder for reading; -1 when
+// it cannot be opened, is not a regular file, or is reached through a link
+// of another user's.
+int openRegularForReading(int folder, const QByteArray &path);
 
 // Reads the whole of the open file fd, at the length it had when looked at;
 // false on a read error.

@@ -1,9 +1,10 @@
 #include "toolkit/modalkeeper.h"
 
-#include "toolkit/tapplication.h"
+#include "toolkit/activation.h"
 #include "toolkit/tform.h"
-#include "toolkit/windowmanager.h"
+#include "winsys/windowmanager.h"
 
+#include <QApplication>
 #include <QWindow>
 
 #include <utility>
@@ -27,8 +28,7 @@ constexpr int kMaxStatesKept = 10;
 
 } // namespace
 
-ModalKeeper::ModalKeeper(TApplication *application)
-    : QObject(application), m_application(application), m_stateRetry(new QTimer(this))
+ModalKeeper::ModalKeeper(QObject *parent) : QObject(parent), m_stateRetry(new QTimer(this))
 {
     setWorkspaces({});
     setIconicState({});
@@ -37,8 +37,9 @@ ModalKeeper::ModalKeeper(TApplication *application)
     connect(m_stateRetry, &QTimer::timeout, this, &ModalKeeper::settleSoon);
     using Property = windowmanager::PropertyWatch::Property;
     m_watch = std::make_unique<windowmanager::PropertyWatch>(Property::Workspace, [this](QWindow *window) {
-        for (TForm *form : m_application->forms()) {
-            if (form->windowHandle() == window)
+        const QList<QPointer<TForm>> forms = m_forms;
+        for (TForm *form : forms) {
+            if (form && form->windowHandle() == window)
                 formMoved(form);
         }
     });
@@ -62,6 +63,27 @@ ModalKeeper::ModalKeeper(TApplication *application)
 }
 
 ModalKeeper::~ModalKeeper() = default;
+
+void ModalKeeper::watch(TForm *form)
+{
+    m_forms.append(form);
+    connect(form, &TForm::aboutToBeDestroyed, this, [this, form] { m_forms.removeAll(form); });
+    // What the window system said of a window may call for the other window
+    // of the pair.
+    connect(form, &TForm::windowActivated, this, [this, form] { formChanged(form); });
+    connect(form, &TForm::windowStateChanged, this, [this, form] { formChanged(form); });
+    connect(form, &TForm::modalLoopStarted, this, [this, form] { modalStarted(form); });
+    connect(form, &TForm::modalLoopEnded, this, [this, form] { modalEnded(form); });
+}
+
+TForm *ModalKeeper::mainForm() const
+{
+    for (TForm *form : m_forms) {
+        if (form)
+            return form;
+    }
+    return nullptr;
+}
 
 void ModalKeeper::setWorkspaces(Workspaces workspaces)
 {
@@ -134,7 +156,7 @@ TForm *ModalKeeper::pairedModal(TForm *main) const
 void ModalKeeper::settle()
 {
     m_settlePending = false;
-    TForm *main = m_application->mainForm();
+    TForm *main = mainForm();
     TForm *modal = pairedModal(main);
     const bool restacked = std::exchange(m_restacked, false);
     if (!main || !modal) {

@@ -10,7 +10,6 @@
 #include <memory>
 #include <optional>
 
-class TApplication;
 class TForm;
 
 namespace windowmanager {
@@ -23,7 +22,9 @@ class PropertyWatch;
 // reach it; yet window managers treat the two as windows of their own, and
 // let the user minimise either one alone or send it to another workspace.
 // The application owns one keeper, which holds what the pair's rules need to
-// know; the windows only tell it what the window system told them.
+// know, and hands it each window it creates, the main window first; the
+// keeper listens to what the windows tell of the window system and of their
+// ShowModal.
 //
 // The window system tells of states after the fact, and may still tell of
 // one that a later request has already left; so what to do is decided once
@@ -33,11 +34,15 @@ class ModalKeeper : public QObject
 {
     Q_OBJECT
 public:
-    explicit ModalKeeper(TApplication *application);
+    explicit ModalKeeper(QObject *parent = nullptr);
     ~ModalKeeper() override;
 
+    // A window of the program's to keep; the first one given is the main
+    // window.
+    void watch(TForm *form);
+
     // How the keeper reads a window's workspace and asks for another: the
-    // window manager's (toolkit/windowmanager.h) unless set otherwise, and
+    // window manager's (winsys/windowmanager.h) unless set otherwise, and
     // again once set to none.
     struct Workspaces
     {
@@ -63,6 +68,8 @@ public:
     void formMoved(TForm *form);
 
 private:
+    // The first window watched that is still there.
+    TForm *mainForm() const;
     // The window shown modally over the main window, while it is the one
     // that takes the input (not while a message box stands over it).
     TForm *pairedModal(TForm *main) const;
@@ -75,7 +82,7 @@ private:
     void keepOneState(TForm *main, TForm *modal, bool mainDown, bool modalDown);
     void keepModalAbove(TForm *main, TForm *modal);
 
-    TApplication *m_application;
+    QList<QPointer<TForm>> m_forms;
     Workspaces m_workspaces;
     IconicState m_iconic;
     // While Qt's word on a window's state is older than the window system's:

@@ -1,5 +1,7 @@
 #include "toolkit/ownframe.h"
 
+#include "winsys/wayland.h"
+
 #include <QApplication>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -11,11 +13,6 @@
 #include <QWindow>
 
 #include <optional>
-
-#include <dlfcn.h>
-
-#include <wayland-client-core.h>
-#include <wayland-client-protocol.h>
 
 namespace {
 
@@ -29,51 +26,6 @@ constexpr int kIconSize = 16;
 constexpr int kCaptionGap = 4;  // between the caption and what stands beside it
 
 std::optional<bool> g_forTests;
-
-// Whether the Wayland compositor offers server-side frames: its registry
-// lists zxdg_decoration_manager_v1, through which Qt asks for them. Asked
-// on a connection of its own, one round trip. libwayland-client is Qt's
-// Wayland platform's own library, already loaded where this is asked: it
-// is looked up, not linked, so that a program under X11 loads nothing of
-// Wayland.
-bool compositorFrames()
-{
-    void *library = ::dlopen("libwayland-client.so.0", RTLD_NOW | RTLD_LOCAL);
-    if (!library)
-        return false;
-    auto find = [library](const char *name) { return ::dlsym(library, name); };
-    auto connect = reinterpret_cast<decltype(&wl_display_connect)>(find("wl_display_connect"));
-    auto disconnect = reinterpret_cast<decltype(&wl_display_disconnect)>(find("wl_display_disconnect"));
-    auto roundtrip = reinterpret_cast<decltype(&wl_display_roundtrip)>(find("wl_display_roundtrip"));
-    auto marshal = reinterpret_cast<decltype(&wl_proxy_marshal_flags)>(find("wl_proxy_marshal_flags"));
-    auto version = reinterpret_cast<decltype(&wl_proxy_get_version)>(find("wl_proxy_get_version"));
-    auto addListener = reinterpret_cast<decltype(&wl_proxy_add_listener)>(find("wl_proxy_add_listener"));
-    auto destroy = reinterpret_cast<decltype(&wl_proxy_destroy)>(find("wl_proxy_destroy"));
-    auto registryInterface = static_cast<const wl_interface *>(find("wl_registry_interface"));
-    bool found = false;
-    if (connect && disconnect && roundtrip && marshal && version && addListener && destroy && registryInterface) {
-        if (wl_display *display = connect(nullptr)) {
-            auto *proxy = reinterpret_cast<wl_proxy *>(display);
-            wl_proxy *registry = marshal(proxy, WL_DISPLAY_GET_REGISTRY, registryInterface, version(proxy), 0, nullptr);
-            static const wl_registry_listener listener = {
-                [](void *data, wl_registry *, uint32_t, const char *interface, uint32_t) {
-                    if (qstrcmp(interface, "zxdg_decoration_manager_v1") == 0)
-                        *static_cast<bool *>(data) = true;
-                },
-                [](void *, wl_registry *, uint32_t) {},
-            };
-            if (registry) {
-                addListener(registry, reinterpret_cast<void (**)(void)>(const_cast<wl_registry_listener *>(&listener)),
-                            &found);
-                roundtrip(display);
-                destroy(registry);
-            }
-            disconnect(display);
-        }
-    }
-    ::dlclose(library);
-    return found;
-}
 
 // The desktop's font, taken whole: a painter resolves the font it is given
 // against the window's, and the window's is its design's.
@@ -96,7 +48,7 @@ bool OwnFrame::wanted()
     if (g_forTests)
         return *g_forTests;
     static const bool wanted = QGuiApplication::platformName().startsWith(QLatin1String("wayland"))
-        && !qEnvironmentVariableIsSet("QT_WAYLAND_DISABLE_WINDOWDECORATION") && !compositorFrames();
+        && !qEnvironmentVariableIsSet("QT_WAYLAND_DISABLE_WINDOWDECORATION") && !wayland::offersServerFrames();
     return wanted;
 }
 

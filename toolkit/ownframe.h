@@ -1,6 +1,6 @@
 #pragma once
 
-#include "toolkit/windowmanager.h"
+#include "winsys/windowmanager.h"
 
 #include <QList>
 #include <QMargins>

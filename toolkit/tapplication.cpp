@@ -1,26 +1,23 @@
 #include "toolkit/tapplication.h"
 
 #include "toolkit/accessibility.h"
-#include "toolkit/clipboardhandover.h"
+#include "toolkit/activation.h"
+#include "toolkit/keyrouter.h"
 #include "toolkit/modalkeeper.h"
 #include "toolkit/tform.h"
-#include "toolkit/windowmanager.h"
+#include "winsys/clipboardhandover.h"
+#include "winsys/windowmanager.h"
 
-#include <QDeadlineTimer>
-#include <QElapsedTimer>
-#include <QKeyEvent>
 #include <QExposeEvent>
-#include <QTimer>
 #include <QLibraryInfo>
-#include <QTranslator>
-#include <QMenuBar>
 #include <QMessageBox>
 #include <QProxyStyle>
+#include <QScopeGuard>
 #include <QTimer>
+#include <QTranslator>
 #include <QWindow>
 
 #include <cstdlib>
-#include <optional>
 
 TApplication *Application = nullptr;
 
@@ -120,12 +117,7 @@ TApplication::TApplication(int &argc, char **argv)
     accessibility::install();
     setQuitOnLastWindowClosed(false);
     installEventFilter(this);
-    connect(this, &QApplication::focusChanged, this, [](QWidget *, QWidget *now) {
-        if (now) {
-            if (auto *form = qobject_cast<TForm *>(now->window()))
-                form->updateDefaultLook(now);
-        }
-    });
+    new KeyRouter(this); // the application's child, as long as it runs
 }
 
 TApplication::~TApplication()
@@ -163,15 +155,43 @@ void TApplication::setTitle(const QString &title)
 void TApplication::addForm(TForm *form)
 {
     m_forms.append(form);
+    form->setMainForm(mainForm());
     if (form == mainForm())
         form->setWindowIconText(m_title);
+    connect(form, &TForm::aboutToBeDestroyed, this, [this, form] { removeForm(form); });
+    connect(form, &TForm::windowActivated, this, [this, form] { formActivated(form); });
+    connect(form, &TForm::closed, this, [this, form] {
+        if (mainForm() == form)
+            quit();
+    });
+    connect(form, &TForm::handlerFailed, this, &TApplication::ShowException);
+    connect(form, &TForm::modalShowing, this, [this, form] { keepFocusedForm(form); });
+    connect(form, &TForm::modalHidden, this, [this, form] { giveFocusedFormBack(form); });
+    m_modalKeeper->watch(form);
 }
 
 void TApplication::removeForm(TForm *form)
 {
     m_forms.removeAll(form);
+    m_focusedBeforeModal.remove(form);
     if (m_focusedForm == form)
         m_focusedForm = nullptr;
+}
+
+void TApplication::keepFocusedForm(TForm *modal)
+{
+    m_focusedBeforeModal.insert(modal, m_focusedForm);
+}
+
+void TApplication::giveFocusedFormBack(TForm *modal)
+{
+    setFocusedFormBack(m_focusedBeforeModal.take(modal));
+}
+
+void TApplication::setFocusedFormBack(TForm *before)
+{
+    if (before && m_forms.contains(before))
+        m_focusedForm = before;
 }
 
 void TApplication::Run()
@@ -228,6 +248,10 @@ QString TApplication::exceptionText(const QString &message)
 void TApplication::ShowException(const Exception &e)
 {
     TActivationKeeper keeper;
+    // The focused window of before the box is the program's focused one
+    // again before its window is activated again.
+    const QPointer<TForm> focused = m_focusedForm;
+    const auto focusedBack = qScopeGuard([this, focused] { setFocusedFormBack(focused); });
     QWidget *parent = activeModalWidget();
     if (!parent)
         parent = activeWindow();
@@ -276,135 +300,5 @@ bool TApplication::eventFilter(QObject *watched, QEvent *event)
                 formActivated(main);
         }
     }
-    if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride)
-        return QApplication::eventFilter(watched, event);
-
-    auto *widget = qobject_cast<QWidget *>(watched);
-    if (!widget)
-        return false;
-    // Decide once, where the key first arrives: at the focused control, or
-    // at the window itself when no control has the focus.
-    QWidget *focus = focusWidget();
-    if (focus ? widget != focus : !widget->isWindow())
-        return false;
-    if (auto *bar = qobject_cast<QMenuBar *>(widget)) {
-        // The menu bar's own navigation, and F10 that leaves it.
-        auto *key = static_cast<QKeyEvent *>(event);
-        if (type == QEvent::KeyPress && key->key() == Qt::Key_F10
-            && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-            TForm::toggleMenuBarKeyboard(bar);
-            return true;
-        }
-        return false;
-    }
-    auto *form = qobject_cast<TForm *>(widget->window());
-    if (!form)
-        return false;
-    auto *key = static_cast<QKeyEvent *>(event);
-    return type == QEvent::KeyPress ? form->keyPress(key) : form->shortcutOverride(key);
-}
-
-namespace {
-
-// How long after a modal window has gone the keyboard is watched, how often
-// it is looked at meanwhile, and when the window is asked for again where
-// the window manager has made another window the active one.
-constexpr int kFocusWatchMs = 2000;
-constexpr int kFocusLookMs = 20;
-constexpr int kFocusAskAgainMs = 300;
-constexpr int kFocusMendsAtMost = 3;
-
-// The keyboard back to the window that had it, once the window manager is
-// done with the modal window's going. Some window managers (awesome) take a
-// request for the active window while the modal window is still being
-// unmapped, name the window active, and leave the input focus on a window of
-// their own: keys, clicks and F10 then do nothing. Where the X server has
-// the focus on no window of the program's, the window asks for it: directly
-// while the window manager names it active, else once more by the
-// active-window request.
-class FocusReturn : public QObject
-{
-public:
-    // fromProgram: the focus is taken also from another window of the
-    // program's (one that the modal window blocks).
-    FocusReturn(QWidget *window, bool fromProgram)
-        : QObject(window), m_window(window), m_fromProgram(fromProgram), m_until(kFocusWatchMs)
-    {
-        m_since.start();
-        m_timer.setInterval(kFocusLookMs);
-        connect(&m_timer, &QTimer::timeout, this, &FocusReturn::look);
-        m_timer.start();
-    }
-
-private:
-    void look()
-    {
-        QWindow *handle = m_window->windowHandle();
-        const std::optional<windowmanager::Focus> focus = handle && m_window->isVisible()
-                && !(QApplication::activeModalWidget() && QApplication::activeModalWidget() != m_window)
-                && !(m_window->windowState() & Qt::WindowMinimized)
-            ? windowmanager::focusOf(handle)
-            : std::nullopt;
-        if (!focus || m_until.hasExpired() || m_mends >= kFocusMendsAtMost) {
-            deleteLater();
-            m_timer.stop();
-            return;
-        }
-        if (focus->onWindow || (focus->onProgram && !m_fromProgram))
-            return;
-        if (focus->active || focus->onProgram) {
-            ++m_mends;
-            windowmanager::setInputFocus(handle);
-        } else if (!m_askedAgain && m_since.elapsed() >= kFocusAskAgainMs) {
-            m_askedAgain = true;
-            ++m_mends;
-            handle->requestActivate();
-        }
-    }
-
-    QWidget *m_window;
-    bool m_fromProgram;
-    QDeadlineTimer m_until;
-    QElapsedTimer m_since;
-    QTimer m_timer;
-    int m_mends = 0;
-    bool m_askedAgain = false;
-};
-
-} // namespace
-
-TActivationKeeper::TActivationKeeper()
-    : m_window(QApplication::activeWindow()),
-      m_focus(QApplication::focusWidget()),
-      m_focusedForm(Application ? Application->focusedForm() : nullptr)
-{
-}
-
-TActivationKeeper::~TActivationKeeper()
-{
-    // The window under the modal one is the program's focused window again
-    // before it is activated, so its activation is no new one.
-    if (Application && Application->forms().contains(m_focusedForm))
-        Application->setFocusedForm(m_focusedForm);
-    if (m_window) {
-        activate(m_window);
-        if (m_focus)
-            m_focus->setFocus(Qt::ActiveWindowFocusReason);
-        if (m_window->isWindow() && windowmanager::isRunning(m_window->windowHandle()))
-            new FocusReturn(m_window, false);
-    }
-}
-
-void TActivationKeeper::activateAndKeepFocus(QWidget *window)
-{
-    activate(window);
-    if (window->isWindow() && windowmanager::isRunning(window->windowHandle()))
-        new FocusReturn(window, true);
-}
-
-void TActivationKeeper::activate(QWidget *window)
-{
-    window->activateWindow();
-    if (QApplication::activeWindow() != window)
-        QApplication::setActiveWindow(window);
+    return QApplication::eventFilter(watched, event);
 }

@@ -1,9 +1,10 @@
 #pragma once
 
 #include "base/exceptions.h"
-#include "toolkit/clipboardhandover.h"
+#include "winsys/clipboardhandover.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QStringList>
@@ -16,7 +17,12 @@ class TForm;
 
 // The program's application object: its title (the task-bar text, which is
 // the main window's icon name, and the caption of the error box), its
-// windows, the message loop and the error box.
+// windows, the message loop and the error box. It listens to what each
+// window it creates tells (toolkit/tform.h): which window the program has
+// as its focused one, the end of the program when the main window closes,
+// the error box for an error a handler let escape; it hands each window to
+// the modal keeper, and the keys of every window go through its key router
+// (toolkit/keyrouter.h).
 class TApplication : public QApplication
 {
     Q_OBJECT
@@ -35,7 +41,7 @@ public:
     void installQtTranslation(const QString &name);
 
     // How the clipboard's text is handed over when the program ends
-    // (toolkit/clipboardhandover.h): where to look for the helper that keeps
+    // (winsys/clipboardhandover.h): where to look for the helper that keeps
     // it, relative to the program's executable, and the property a clipboard
     // manager answers on. No hand-over without a helper.
     void setClipboardHandOver(const ClipboardHandOver &handOver) { m_clipboardHandOver = handOver; }
@@ -91,16 +97,23 @@ private:
     // What must be settled before Qt starts; gives back argc.
     static int &beforeStart(int &argc);
 
-    friend class TForm;
     void addForm(TForm *form);
     void removeForm(TForm *form);
     void formActivated(TForm *form);
+    // Around a window's ShowModal: the focused window of before is the
+    // program's focused one again once the window is hidden, before the
+    // window under it is activated, so that activation is no new one.
+    void keepFocusedForm(TForm *modal);
+    void giveFocusedFormBack(TForm *modal);
+    // before, where it is still a window of the program's.
+    void setFocusedFormBack(TForm *before);
 
     QString m_title;
     ClipboardHandOver m_clipboardHandOver;
     QStringList m_qtTranslations;
     QList<TForm *> m_forms;
     TForm *m_focusedForm = nullptr; // cleared when the window goes
+    QHash<TForm *, QPointer<TForm>> m_focusedBeforeModal;
     bool m_activateOnExpose = false;
     // The main window's first paint waits for its activation (see
     // showMainForm), for at most kFirstPaintWaitMs.
@@ -110,31 +123,6 @@ private:
 };
 
 extern TApplication *Application;
-
-// Keeps which window is active and which control has the focus, and gives
-// both back when it goes out of scope: around a modal window, which the
-// platform does not always hand back by itself.
-class TActivationKeeper
-{
-public:
-    TActivationKeeper();
-    ~TActivationKeeper();
-
-    // Makes window the active one, also where the platform does not tell
-    // the program at once (or at all, without a window manager).
-    static void activate(QWidget *window);
-    // The same, and for a while after the keyboard is watched: where the
-    // window manager turns the request down (herbstluftwm prevents focus
-    // stealing) and leaves the input focus on another window of the
-    // program's, the window takes it itself; where it leaves it on a window
-    // of its own, as after a modal window's end.
-    static void activateAndKeepFocus(QWidget *window);
-
-private:
-    QPointer<QWidget> m_window;
-    QPointer<QWidget> m_focus;
-    TForm *m_focusedForm;
-};
 
 template <class T>
 void TApplication::CreateForm(T *&reference)

@@ -1,7 +1,7 @@
 #include "toolkit/tbutton.h"
 
 #include "toolkit/caption.h"
-#include "toolkit/tform.h"
+#include "toolkit/tobject.h"
 
 TButton::TButton(QWidget *parent) : TControl<QPushButton>(parent)
 {
@@ -10,7 +10,7 @@ TButton::TButton(QWidget *parent) : TControl<QPushButton>(parent)
     // time a click handler runs; the modal loop looks at it only after the
     // handlers have returned.
     connect(this, &QAbstractButton::clicked, this, [this] {
-        if (auto *form = qobject_cast<TForm *>(window()))
+        if (auto *form = dynamic_cast<ModalResultTaker *>(window()))
             form->setModalResult(m_modalResult);
     });
 }

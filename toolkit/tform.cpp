@@ -1,12 +1,12 @@
 #include "toolkit/tform.h"
 
-#include "toolkit/modalkeeper.h"
+#include "toolkit/activation.h"
 #include "toolkit/ownframe.h"
 #include "toolkit/tbutton.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
-#include <QKeyEvent>
 #include <QLayout>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -20,26 +20,6 @@ namespace {
 // Our own exit code for the modal loop, so that it can tell a result from
 // the application ending underneath it.
 constexpr int kResultSet = 1;
-
-bool isPlainKey(const QKeyEvent *event)
-{
-    return (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-}
-
-bool isAltLetter(const QKeyEvent *event)
-{
-    const Qt::KeyboardModifiers mods = event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
-    if (mods != Qt::AltModifier)
-        return false;
-    const int key = event->key();
-    return key <= 0xFFFF && QChar(key).isLetterOrNumber();
-}
-
-QChar letterOf(const QKeyEvent *event)
-{
-    const int key = event->key();
-    return key <= 0xFFFF ? QChar(key) : QChar();
-}
 
 // Fusion highlights a menu title only while its menu is open. With the
 // keyboard on the menu bar (F10, a lone Alt) the title it stands on is
@@ -70,8 +50,7 @@ TForm::TForm(QWidget *parent) : TControl<QMainWindow>(parent)
 
 TForm::~TForm()
 {
-    if (Application)
-        Application->removeForm(this);
+    Q_EMIT aboutToBeDestroyed();
 }
 
 void TForm::setBorderIcons(const QString &icons)
@@ -130,12 +109,12 @@ void TForm::closeEvent(QCloseEvent *event)
         return;
     }
     QMainWindow::closeEvent(event);
-    if (Application && Application->mainForm() == this)
-        Application->quit();
+    Q_EMIT closed();
 }
 
 int TForm::ShowModal()
 {
+    Q_EMIT modalShowing();
     TActivationKeeper keeper;
     m_modalResult = mrNone;
     setWindowModality(Qt::ApplicationModal);
@@ -145,8 +124,7 @@ int TForm::ShowModal()
 
     QEventLoop loop;
     m_loop = &loop;
-    if (Application)
-        Application->modalKeeper()->modalStarted(this);
+    Q_EMIT modalLoopStarted();
     for (;;) {
         if (loop.exec(QEventLoop::DialogExec) != kResultSet) {
             m_modalResult = mrCancel; // the application is ending
@@ -156,11 +134,11 @@ int TForm::ShowModal()
             break;
     }
     m_loop = nullptr;
-    if (Application)
-        Application->modalKeeper()->modalEnded(this);
+    Q_EMIT modalLoopEnded();
     const int result = m_modalResult;
     hide();
     setWindowModality(Qt::NonModal);
+    Q_EMIT modalHidden();
     return result;
 }
 
@@ -252,7 +230,7 @@ void TForm::prepareNativeWindow()
     QWindow *window = windowHandle();
     if (!window)
         return;
-    TForm *main = Application ? Application->mainForm() : nullptr;
+    TForm *main = m_mainForm;
     if (main && main != this) {
         // Transient for the main window itself, not for the program as a
         // whole: window managers then minimise and restore the two
@@ -270,7 +248,7 @@ void TForm::prepareNativeWindow()
 // the screen that holds the main window at that moment.
 QScreen *TForm::screenForFirstShowing() const
 {
-    TForm *main = Application ? Application->mainForm() : nullptr;
+    TForm *main = m_mainForm;
     if (main && main != this && main->isVisible()) {
         if (QScreen *screen = QGuiApplication::screenAt(main->frameGeometry().center()))
             return screen;
@@ -306,10 +284,8 @@ bool TForm::event(QEvent *event)
         m_placement.windowEvent(event);
         return handled;
     }
-    if (event->type() == QEvent::WindowActivate && Application) {
-        Application->formActivated(this);
-        tellModalKeeper();
-    }
+    if (event->type() == QEvent::WindowActivate)
+        Q_EMIT windowActivated();
     return QMainWindow::event(event);
 }
 
@@ -329,15 +305,7 @@ void TForm::changeEvent(QEvent *event)
             this, [this, large] { setWindowState(windowState() & ~large); }, Qt::QueuedConnection);
         return;
     }
-    tellModalKeeper();
-}
-
-// What the window system said of this window may call for the other
-// window of a modal pair (toolkit/modalkeeper.h).
-void TForm::tellModalKeeper()
-{
-    if (Application)
-        Application->modalKeeper()->formChanged(this);
+    Q_EMIT windowStateChanged();
 }
 
 namespace {
@@ -376,79 +344,4 @@ TButton *TForm::buttonFor(QChar letter) const
             return b;
     }
     return nullptr;
-}
-
-bool TForm::shortcutOverride(QKeyEvent *event)
-{
-    // Alt with a letter belongs to the buttons' accelerators, never to a
-    // shortcut of Qt's own.
-    if (isAltLetter(event)) {
-        event->accept();
-        return true;
-    }
-    return false;
-}
-
-bool TForm::keyPress(QKeyEvent *event)
-{
-    const int key = event->key();
-    QWidget *focus = QApplication::focusWidget();
-    auto *focusedButton = qobject_cast<TButton *>(focus);
-
-    if (key == Qt::Key_F10 && isPlainKey(event)) {
-        if (QMenuBar *bar = findChild<QMenuBar *>(QString(), Qt::FindDirectChildrenOnly)) {
-            if (bar->isVisible()) {
-                toggleMenuBarKeyboard(bar);
-                return true;
-            }
-        }
-    }
-    if (key == Qt::Key_Escape && isPlainKey(event)) {
-        if (TButton *b = cancelButton())
-            b->press();
-        return true;
-    }
-    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && isPlainKey(event)) {
-        if (focusedButton)
-            focusedButton->press();
-        else if (TButton *b = defaultButton())
-            b->press();
-        return true;
-    }
-    if (isAltLetter(event)) {
-        if (TButton *b = buttonFor(letterOf(event)))
-            b->press();
-        return true;
-    }
-    if (focusedButton && (event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) == Qt::NoModifier) {
-        if (TButton *b = buttonFor(letterOf(event))) {
-            b->press();
-            return true;
-        }
-    }
-    return false;
-}
-
-void TForm::toggleMenuBarKeyboard(QMenuBar *bar)
-{
-    // QMenuBar keeps its keyboard mode to itself and switches it on the
-    // release of a lone Alt, which it watches for in its window: it is
-    // given one.
-    // A key event of a modifier key reports the modifiers as they are after
-    // it: Alt held on the press, none on the release.
-    QWidget *window = bar->window();
-    QKeyEvent altDown(QEvent::ShortcutOverride, Qt::Key_Alt, Qt::NoModifier);
-    QCoreApplication::sendEvent(window, &altDown);
-    QKeyEvent altUp(QEvent::KeyRelease, Qt::Key_Alt, Qt::AltModifier);
-    QCoreApplication::sendEvent(window, &altUp);
-}
-
-void TForm::updateDefaultLook(QWidget *focus)
-{
-    // The focused button is drawn as the default one; with the focus
-    // elsewhere, the default button is.
-    auto *focused = qobject_cast<TButton *>(focus);
-    const QList<TButton *> buttons = findChildren<TButton *>();
-    for (TButton *b : buttons)
-        b->setDefault(focused ? b == focused : b->defaultButton());
 }

@@ -1,15 +1,16 @@
 #pragma once
 
+#include "base/exceptions.h"
 #include "toolkit/tcontrol.h"
-#include "toolkit/placement.h"
 #include "toolkit/tobject.h"
-#include "toolkit/windowmanager.h"
+#include "winsys/placement.h"
+#include "winsys/windowmanager.h"
 
 #include <QMainWindow>
 #include <QPointer>
 
 class QEventLoop;
-class QKeyEvent;
+class OwnFrame;
 class TButton;
 
 // A window of the program: a fixed-size client area (below the menu bar,
@@ -21,13 +22,8 @@ class TButton;
 //   gives the focus back to the control that had it when the window was
 //   last hidden (the first showing: the active control, else the first
 //   control in tab order).
-// - Keyboard: Escape presses the cancel button; Enter presses the focused
-//   button, else the default button; Alt with a button's accelerator letter
-//   presses it, and so does the bare letter while a button has the focus.
-//   A disabled button takes none of them. The keys are the window's even
-//   when no button takes them, so they never reach the field as text.
-//   F10, like a lone Alt, puts the keyboard on the menu bar, its first menu
-//   highlighted, and takes it off again.
+// - Keyboard: Escape, Enter and the buttons' accelerator letters press its
+//   buttons, F10 puts the keyboard on its menu bar (toolkit/keyrouter.h).
 // - ShowModal() shows the window over the others and returns its modal
 //   result once a button or close() sets one.
 // - Where no one frames the window (a Wayland compositor that leaves the
@@ -39,10 +35,10 @@ class TButton;
 //   parent), has no task-bar entry of its own, and is never lost by being
 //   minimised; a window without a maximise box is never left maximised, and
 //   a window of a fixed size never left larger or smaller.
-class QMenuBar;
-class OwnFrame;
-
-class TForm : public TControl<QMainWindow>
+// - It knows nothing of the application or the modal keeper: what the window
+//   system did to it and where ShowModal stands it tells by its signals, and
+//   whoever keeps the program's windows listens (toolkit/tapplication.h).
+class TForm : public TControl<QMainWindow>, public ModalResultTaker
 {
     Q_OBJECT
 public:
@@ -71,7 +67,7 @@ public:
     int ShowModal();
     void Close();
     int ModalResult() const { return m_modalResult; }
-    void setModalResult(int result);
+    void setModalResult(int result) override;
     bool isShownModally() const { return m_loop != nullptr; }
     // The frame the window draws itself, where no one else frames it
     // (toolkit/ownframe.h); none elsewhere, and before the first showing.
@@ -79,13 +75,12 @@ public:
 
     TButton *defaultButton() const;
     TButton *cancelButton() const;
+    // The enabled, shown button whose accelerator is letter, in either case.
+    TButton *buttonFor(QChar letter) const;
 
-    // Keys meant for this window, seen before the focused control sees them.
-    // True when the window took the key.
-    bool keyPress(QKeyEvent *event);
-    // The menu bar's keyboard mode on or off, as a lone Alt sets it.
-    static void toggleMenuBarKeyboard(QMenuBar *bar);
-    bool shortcutOverride(QKeyEvent *event);
+    // The program's main window, which every other window is shown over;
+    // the one that creates the windows names it to each.
+    void setMainForm(TForm *main) { m_mainForm = main; }
 
     void setVisible(bool visible) override;
 
@@ -99,10 +94,31 @@ public:
 
 Q_SIGNALS:
     // The window became the program's focused window while the program's
-    // record of its focused window named no window or another one.
+    // record of its focused window named no window or another one: told by
+    // the application, which keeps that record.
     void activated();
     // The pointer moved over the bare client area, where no control is.
     void mouseMoved();
+
+    // What the window system did to the window, as it told it:
+    // made it the active window;
+    void windowActivated();
+    // gave it a new window state (minimised, restored); a large state that
+    // the window takes back again (see changeEvent) is not told.
+    void windowStateChanged();
+    // The window closed, other than by the end of its ShowModal.
+    void closed();
+    // ShowModal's steps: about to show the window; its loop started; its
+    // loop ended; the window hidden again, before the window that was active
+    // before it is activated again.
+    void modalShowing();
+    void modalLoopStarted();
+    void modalLoopEnded();
+    void modalHidden();
+    // A handler run through bind() let this error escape.
+    void handlerFailed(const Exception &error);
+    // The window is being destroyed, its controls still there.
+    void aboutToBeDestroyed();
 
 protected:
     // A dialog that is made at start-up but may never be shown builds its
@@ -115,20 +131,15 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
 
-    // Runs handler(sender) on signal, showing an error that escapes it in
-    // the error box.
+    // Runs handler(sender) on signal; an error that escapes it is told by
+    // handlerFailed (the application shows it in the error box).
     template <class Sender, class Signal, class Form>
     void bind(Sender *sender, Signal signal, Form *form, void (Form::*handler)(TObject *));
 
 private:
-    friend class TApplication;
-
     void prepareFirstShow();
     void prepareNativeWindow();
     QScreen *screenForFirstShowing() const;
-    void tellModalKeeper();
-    void updateDefaultLook(QWidget *focus);
-    TButton *buttonFor(QChar letter) const;
 
     QSize m_clientSize;
     windowmanager::BorderIcons m_borderIcons;
@@ -136,18 +147,23 @@ private:
     bool m_shownBefore = false;
     bool m_designed = false;
     QPointer<QWidget> m_lastFocus;
-    FormPlacement m_placement{this};
+    FormPlacement m_placement{{[this] { return windowHandle(); }, [this] { return geometry(); },
+                               [this](const QRect &rect) { setGeometry(rect); },
+                               [this](const QSize &size) { resize(size); }}};
     OwnFrame *m_frame = nullptr; // where the window draws its own frame
     int m_modalResult = mrNone;
     QEventLoop *m_loop = nullptr;
+    QPointer<TForm> m_mainForm;
 };
-
-#include "toolkit/tapplication.h"
 
 template <class Sender, class Signal, class Form>
 void TForm::bind(Sender *sender, Signal signal, Form *form, void (Form::*handler)(TObject *))
 {
     connect(sender, signal, form, [form, handler, sender] {
-        TApplication::guard([&] { (form->*handler)(sender); });
+        try {
+            (form->*handler)(sender);
+        } catch (const Exception &e) {
+            Q_EMIT form->handlerFailed(e);
+        }
     });
 }

@@ -4,6 +4,8 @@
 // exists (Qt needs the display when it starts): for the tests that run the
 // program's windows in-process on the xcb platform. startXvfb sets DISPLAY.
 
+#include "diewithtest.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -22,10 +24,12 @@ inline bool startXvfb()
     int fds[2];
     if (pipe(fds) != 0)
         return false;
+    const pid_t test = getpid();
     xvfb = fork();
     if (xvfb < 0)
         return false;
     if (xvfb == 0) {
+        xtest::dieWithTest(test);
         close(fds[0]);
         const int null = open("/dev/null", O_WRONLY);
         if (null >= 0)

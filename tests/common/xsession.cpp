@@ -1,5 +1,7 @@
 #include "xsession.h"
 
+#include "diewithtest.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -109,6 +111,7 @@ bool XSession::start(QString *why, const QSize &screen)
                          QStringLiteral("0"), QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height()),
                          QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset")});
     m_xvfb.setStandardErrorFile(QProcess::nullDevice());
+    dieWithTest(m_xvfb);
     m_xvfb.start();
     if (!m_xvfb.waitForStarted(kWaitMs)) {
         *why = m_xvfb.errorString();
@@ -218,6 +221,7 @@ bool XSession::startSessionBus(const QProcessEnvironment &env, QString *address,
         return false;
     }
     m_bus.setProcessEnvironment(env);
+    dieWithTest(m_bus);
     m_bus.start(QStringLiteral("dbus-daemon"),
                 {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
     // The address comes on the first line once the bus listens.
@@ -287,6 +291,7 @@ bool XSession::startWindowManager(const QString &name, QString *why)
     m_wm.setProcessEnvironment(env);
     m_wm.setProcessChannelMode(QProcess::MergedChannels);
     m_wm.setStandardOutputFile(QProcess::nullDevice());
+    dieWithTest(m_wm);
     m_wm.start(program, wm.command.mid(1));
     if (!m_wm.waitForStarted(kWaitMs)) {
         *why = name + QStringLiteral(" did not start");
@@ -464,6 +469,7 @@ QProcess *XSession::startProgram(const QString &program, const QStringList &args
         process->setWorkingDirectory(folder);
     process->setProcessEnvironment(env.isEmpty() ? environment() : env);
     process->setProcessChannelMode(QProcess::MergedChannels);
+    dieWithTest(*process);
     process->start();
     return process->waitForStarted(kWaitMs) ? process : nullptr;
 }

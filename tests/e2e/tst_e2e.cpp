@@ -14,6 +14,7 @@
 
 #include "messages.h"
 
+#include "../common/diewithtest.h"
 #include "../common/files.h"
 #include "../common/rootcases.h"
 #include "../common/xsession.h"
@@ -2717,6 +2718,7 @@ void TestEndToEnd::centredUnderLoad()
     });
     for (int i = 0; i < 3 * int(cores.size()); ++i) {
         loops.push_back(std::make_unique<QProcess>());
+        xtest::dieWithTest(*loops.back());
         loops.back()->start(QStringLiteral("taskset"), {QStringLiteral("-c"), cpus, QStringLiteral("sh"),
                                                          QStringLiteral("-c"), QStringLiteral("while :; do :; done")});
         QVERIFY(loops.back()->waitForStarted(kWaitMs));

@@ -2,6 +2,7 @@
 // or the new one, never a mixture or a cut file.
 
 #include "../common/fatmount.h"
+#include "../common/diewithtest.h"
 #include "../common/files.h"
 #include "store/datafiles.h"
 #include "store/fileerrors.h"
@@ -109,10 +110,13 @@ void TestSaveStress::killedSaveLeavesAWholeFile()
     const quint32 seed = 20030403;
     QRandomGenerator random(seed);
     int sawA = 0, sawB = 0, failedSaves = 0, leftovers = 0;
+    const pid_t test = ::getpid();
     for (int i = 0; i < kills; ++i) {
         const pid_t pid = ::fork();
         QVERIFY(pid >= 0);
         if (pid == 0) {
+            // Saving for ever otherwise, where the test is killed.
+            xtest::dieWithTest(test);
             int code = kOtherEnd;
             try {
                 for (;;) {

@@ -1,5 +1,6 @@
 #include "../common/testmain.h"
 
+#include "toolkit/activation.h"
 #include "toolkit/modalkeeper.h"
 #include "toolkit/tbutton.h"
 #include "toolkit/tedit.h"
@@ -495,6 +496,44 @@ private Q_SLOTS:
         QCOMPARE(dialog->ShowModal(), int(mrCancel));
         QVERIFY(checked);
         QVERIFY(!(main->windowState() & Qt::WindowMinimized));
+    }
+
+    // ShowModal tells its steps in order, the window hidden before the first
+    // and after the last; the program's focused window is the dialog while
+    // it is up, and the main window again once it has gone, before the main
+    // window is activated again: no new activation of it.
+    void showModalTellsItsSteps()
+    {
+        const ModalPair pair;
+        Plain *main = pair.main;
+        Plain *dialog = pair.dialog;
+        QVERIFY(pair.showMain());
+        QTRY_COMPARE(Application->focusedForm(), main);
+        QStringList told;
+        const auto note = [&](const QString &step) {
+            told << step + (dialog->isVisible() ? u'+' : u'-');
+        };
+        connect(dialog, &TForm::modalShowing, dialog, [&] { note(QStringLiteral("showing")); });
+        connect(dialog, &TForm::modalLoopStarted, dialog, [&] { note(QStringLiteral("started")); });
+        connect(dialog, &TForm::modalLoopEnded, dialog, [&] { note(QStringLiteral("ended")); });
+        TForm *focusedWhenHidden = nullptr;
+        connect(dialog, &TForm::modalHidden, dialog, [&] {
+            note(QStringLiteral("hidden"));
+            focusedWhenHidden = Application->focusedForm();
+        });
+        QSignalSpy mainActivations(main, &TForm::activated);
+        TForm *focusedWhileUp = nullptr;
+        whenModal([&](QWidget *) {
+            focusedWhileUp = Application->focusedForm();
+            dialog->Close();
+        });
+        QCOMPARE(dialog->ShowModal(), int(mrCancel));
+        QCOMPARE(told.join(u' '), QStringLiteral("showing- started+ ended+ hidden-"));
+        QCOMPARE(focusedWhileUp, dialog);
+        QCOMPARE(focusedWhenHidden, main);
+        QVERIFY(QTest::qWaitForWindowActive(main));
+        QCOMPARE(Application->focusedForm(), main);
+        QCOMPARE(mainActivations.count(), 0);
     }
 
     // What Qt hears of a window's state may come after the window has left

@@ -1,6 +1,7 @@
-#include "toolkit/clipboardhandover.h"
+#include "winsys/clipboardhandover.h"
 
-#include "toolkit/keeperinput.h"
+#include "winsys/keeperinput.h"
+#include "winsys/xatoms.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -11,10 +12,8 @@
 #include <QGuiApplication>
 #include <QTimer>
 
-#ifdef TOOLKIT_HAVE_XCB
 #include <QtGui/qguiapplication_platform.h>
 #include <xcb/xcb.h>
-#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -27,9 +26,8 @@
 
 namespace {
 
-#ifdef TOOLKIT_HAVE_XCB
 // Starts the keeper detached (its own session, adopted by init), with its
-// input (toolkit/keeperinput.h) on its standard input.
+// input (winsys/keeperinput.h) on its standard input.
 void startKeeper(const QByteArray &path, const QByteArray &input)
 {
     int fds[2];
@@ -107,21 +105,6 @@ bool runEventsUntil(const QDeadlineTimer &deadline, Done done)
     return true;
 }
 
-// The atoms named, all asked for before the first answer is waited for:
-// one round trip.
-template <std::size_t N>
-void internAtoms(xcb_connection_t *c, const char *const (&names)[N], xcb_atom_t *const (&atoms)[N])
-{
-    xcb_intern_atom_cookie_t cookies[N];
-    for (std::size_t i = 0; i < N; ++i)
-        cookies[i] = xcb_intern_atom(c, 0, uint16_t(std::strlen(names[i])), names[i]);
-    for (std::size_t i = 0; i < N; ++i) {
-        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(c, cookies[i], nullptr);
-        *atoms[i] = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-        std::free(reply);
-    }
-}
-
 // The hand-over's own X connection, beside Qt's: the answers to its
 // requests come to a window of its own, while Qt's connection goes on
 // serving the clipboard to whoever asks for it (the manager, and this
@@ -135,7 +118,7 @@ public:
         if (xcb_connection_has_error(m_c))
             return;
         const char *const answerName = answerProperty.isEmpty() ? "SAVE_TARGETS" : answerProperty.constData();
-        internAtoms(m_c, {"CLIPBOARD", "CLIPBOARD_MANAGER", "SAVE_TARGETS", "TIMESTAMP", answerName},
+        xatoms::intern(m_c, {"CLIPBOARD", "CLIPBOARD_MANAGER", "SAVE_TARGETS", "TIMESTAMP", answerName},
                     {&clipboard, &manager, &saveTargets, &timestamp, &answer});
         xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data;
         m_window = xcb_generate_id(m_c);
@@ -319,7 +302,6 @@ void handOver(xcb_connection_t *program, const ClipboardHandOver &names, const Q
     if (managerRuns && clipboard->ownsSelection())
         clipboard->clear(QClipboard::Selection);
 }
-#endif
 
 } // namespace
 
@@ -343,11 +325,7 @@ void handOverClipboard(const ClipboardHandOver &names)
     const QString text = clipboard->text(QClipboard::Clipboard);
     if (text.isEmpty())
         return;
-#ifdef TOOLKIT_HAVE_XCB
     auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     if (x11 && x11->connection())
         handOver(x11->connection(), names, text);
-#else
-    Q_UNUSED(names);
-#endif
 }

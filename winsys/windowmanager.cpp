@@ -1,11 +1,11 @@
-#include "toolkit/windowmanager.h"
+#include "winsys/windowmanager.h"
 
-#include <QGuiApplication>
-#include <QWindow>
+#include "winsys/xatoms.h"
 
-#ifdef TOOLKIT_HAVE_XCB
 #include <QAbstractNativeEventFilter>
+#include <QGuiApplication>
 #include <QPointer>
+#include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
 #include <xcb/xcb.h>
 
@@ -13,15 +13,13 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <thread>
 #include <vector>
-#endif
 
 namespace windowmanager {
-
-#ifdef TOOLKIT_HAVE_XCB
 
 namespace {
 
@@ -121,8 +119,7 @@ void askAtoms(xcb_connection_t *c)
     Interned &i = interned();
     if (i.connection == c)
         return;
-    for (int k = 0; k < AtomCount; ++k)
-        i.cookies[k] = xcb_intern_atom(c, 0, uint16_t(std::strlen(kAtomNames[k])), kAtomNames[k]);
+    xatoms::ask(c, kAtomNames, AtomCount, i.cookies);
     xcb_flush(c);
     i.connection = c;
     i.answered = false;
@@ -133,10 +130,7 @@ const xcb_atom_t *atoms(xcb_connection_t *c)
     Interned &i = interned();
     askAtoms(c);
     if (!i.answered) {
-        for (int k = 0; k < AtomCount; ++k) {
-            Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(c, i.cookies[k], nullptr));
-            i.values[k] = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-        }
+        xatoms::take(c, i.cookies, AtomCount, i.values);
         i.answered = true;
     }
     return i.values;
@@ -524,29 +518,37 @@ void mapAgainWithoutLargeState(QWindow *window)
     xcb_flush(c);
 }
 
+namespace {
+// Adds the states that the window's _NET_WM_STATE lacks of those wanted;
+// whether it lacked any.
+bool addStates(const Native &n, std::initializer_list<xcb_atom_t> wanted)
+{
+    const xcb_atom_t netWmState = atoms(n.connection)[NetWmState];
+    Reply<xcb_get_property_reply_t> reply = getProperty(n.connection, n.window, netWmState, XCB_ATOM_ATOM, 1024);
+    std::vector<uint32_t> states = values32(reply.get());
+    bool changed = false;
+    for (xcb_atom_t state : wanted) {
+        if (std::find(states.begin(), states.end(), state) == states.end()) {
+            states.push_back(state);
+            changed = true;
+        }
+    }
+    if (!changed)
+        return false;
+    xcb_change_property(n.connection, XCB_PROP_MODE_REPLACE, n.window, netWmState, XCB_ATOM_ATOM, 32,
+                        uint32_t(states.size()), states.data());
+    xcb_flush(n.connection);
+    return true;
+}
+} // namespace
+
 void skipTaskbar(QWindow *window)
 {
     const Native n = nativeOf(window);
     if (!n.connection)
         return;
     const xcb_atom_t *a = atoms(n.connection);
-    Reply<xcb_get_property_reply_t> reply = getProperty(n.connection, n.window, a[NetWmState], XCB_ATOM_ATOM, 1024);
-    std::vector<uint32_t> states = values32(reply.get());
-    bool changed = false;
-    for (xcb_atom_t wanted : {a[NetWmStateSkipTaskbar], a[NetWmStateSkipPager]}) {
-        bool present = false;
-        for (uint32_t s : states)
-            present = present || s == wanted;
-        if (!present) {
-            states.push_back(wanted);
-            changed = true;
-        }
-    }
-    if (!changed)
-        return;
-    xcb_change_property(n.connection, XCB_PROP_MODE_REPLACE, n.window, a[NetWmState], XCB_ATOM_ATOM, 32,
-                        uint32_t(states.size()), states.data());
-    xcb_flush(n.connection);
+    addStates(n, {a[NetWmStateSkipTaskbar], a[NetWmStateSkipPager]});
 }
 
 void setIconName(QWindow *window, const QString &name)
@@ -555,8 +557,7 @@ void setIconName(QWindow *window, const QString &name)
     if (!n.connection)
         return;
     // ICCCM text: Latin-1 as STRING; anything else as UTF-8, which is what
-    // window managers read there in practice. The program's icon names are
-    // digits but for the title at start-up.
+    // window managers read there in practice.
     bool latin1 = true;
     for (QChar ch : name)
         latin1 = latin1 && ch.unicode() < 0x100;
@@ -673,17 +674,19 @@ const xcb_property_notify_event_t *propertyNotify(const QByteArray &eventType, v
 }
 } // namespace
 
-StackingWatch::StackingWatch(std::function<void()> restacked) : m_restacked(std::move(restacked))
+XEventWatch::XEventWatch()
 {
     if (qGuiApp && qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
         qGuiApp->installNativeEventFilter(this);
 }
 
-StackingWatch::~StackingWatch()
+XEventWatch::~XEventWatch()
 {
     if (qGuiApp)
         qGuiApp->removeNativeEventFilter(this);
 }
+
+StackingWatch::StackingWatch(std::function<void()> restacked) : m_restacked(std::move(restacked)) {}
 
 bool StackingWatch::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
 {
@@ -701,14 +704,6 @@ bool StackingWatch::nativeEventFilter(const QByteArray &eventType, void *message
 PropertyWatch::PropertyWatch(Property property, std::function<void(QWindow *)> changed)
     : m_property(property), m_changed(std::move(changed))
 {
-    if (qGuiApp && qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
-        qGuiApp->installNativeEventFilter(this);
-}
-
-PropertyWatch::~PropertyWatch()
-{
-    if (qGuiApp)
-        qGuiApp->removeNativeEventFilter(this);
 }
 
 bool PropertyWatch::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
@@ -749,21 +744,7 @@ bool keepModalStates(QWindow *window)
         xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, n.window), nullptr));
     if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
         return false;
-    Reply<xcb_get_property_reply_t> reply = getProperty(c, n.window, a[NetWmState], XCB_ATOM_ATOM, 1024);
-    std::vector<uint32_t> states = values32(reply.get());
-    bool changed = false;
-    for (xcb_atom_t wanted : {a[NetWmStateModal], a[NetWmStateSkipTaskbar], a[NetWmStateSkipPager]}) {
-        if (std::find(states.begin(), states.end(), wanted) == states.end()) {
-            states.push_back(wanted);
-            changed = true;
-        }
-    }
-    if (!changed)
-        return false;
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, n.window, a[NetWmState], XCB_ATOM_ATOM, 32,
-                        uint32_t(states.size()), states.data());
-    xcb_flush(c);
-    return true;
+    return addStates(n, {a[NetWmStateModal], a[NetWmStateSkipTaskbar], a[NetWmStateSkipPager]});
 }
 
 void setInputFocus(QWindow *window)
@@ -778,38 +759,5 @@ void setInputFocus(QWindow *window)
     xcb_set_input_focus(n.connection, XCB_INPUT_FOCUS_PARENT, n.window, XCB_CURRENT_TIME);
     xcb_flush(n.connection);
 }
-
-#else
-
-void askAtoms() {}
-std::optional<quint32> workspace(QWindow *) { return std::nullopt; }
-std::optional<bool> isIconic(QWindow *) { return std::nullopt; }
-std::optional<Focus> focusOf(QWindow *) { return std::nullopt; }
-std::optional<bool> isAbove(QWindow *, QWindow *) { return std::nullopt; }
-StackingWatch::StackingWatch(std::function<void()> restacked) : m_restacked(std::move(restacked)) {}
-StackingWatch::~StackingWatch() = default;
-bool StackingWatch::nativeEventFilter(const QByteArray &, void *, qintptr *) { return false; }
-PropertyWatch::PropertyWatch(Property property, std::function<void(QWindow *)> changed)
-    : m_property(property), m_changed(std::move(changed))
-{
-}
-PropertyWatch::~PropertyWatch() = default;
-bool PropertyWatch::nativeEventFilter(const QByteArray &, void *, qintptr *) { return false; }
-bool keepModalStates(QWindow *) { return false; }
-void setInputFocus(QWindow *) {}
-void moveToWorkspace(QWindow *, quint32) {}
-
-void setBorderIcons(QWindow *, const BorderIcons &) {}
-std::optional<QMargins> frameExtents(QWindow *) { return std::nullopt; }
-bool isRunning(QWindow *) { return false; }
-std::optional<Place> placeOf(QWindow *) { return std::nullopt; }
-void watchPlace(QWindow *, QObject *, std::function<void()>) {}
-void unwatchPlace(QWindow *) {}
-void configure(QWindow *, const QRect &) {}
-void mapAgainWithoutLargeState(QWindow *) {}
-void skipTaskbar(QWindow *) {}
-void setIconName(QWindow *, const QString &) {}
-
-#endif
 
 } // namespace windowmanager

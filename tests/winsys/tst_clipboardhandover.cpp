@@ -1,5 +1,5 @@
-#include "toolkit/clipboardhandover.h"
-#include "toolkit/keeperinput.h"
+#include "winsys/clipboardhandover.h"
+#include "winsys/keeperinput.h"
 
 #include <QDir>
 #include <QFile>

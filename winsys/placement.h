@@ -1,5 +1,8 @@
 #pragma once
 
+#include "winsys/devicepixels.h"
+#include "winsys/windowmanagernotes.h"
+
 #include <QElapsedTimer>
 #include <QList>
 #include <QMargins>
@@ -7,11 +10,16 @@
 #include <QRect>
 #include <QSize>
 
+#include <functional>
 #include <optional>
 
 class QEvent;
 class QScreen;
-class QWidget;
+class QWindow;
+
+namespace windowmanager {
+struct Place;
+}
 
 // Where a window of the program stands, and that it keeps its size.
 //
@@ -33,7 +41,23 @@ class QWidget;
 class FormPlacement
 {
 public:
-    explicit FormPlacement(QWidget *window) : m_window(window) {}
+    // How the placement reaches the window: its native window (none until
+    // it is made), and the geometry that the widget layer keeps for it, to
+    // read, set or resize. That geometry is Qt's word on the window: while
+    // the window is hidden the native window hears of a change only at the
+    // next showing.
+    struct Window
+    {
+        std::function<QWindow *()> native;
+        std::function<QRect()> geometry;
+        std::function<void(const QRect &)> setGeometry;
+        std::function<void(const QSize &)> resize;
+    };
+
+    explicit FormPlacement(Window window, WindowManagerNotes &notes = WindowManagerNotes::shared())
+        : m_window(std::move(window)), m_notes(notes)
+    {
+    }
 
     // Right before the window is mapped (its native window made): where it
     // is to go. screen is where a first showing is centred.
@@ -53,13 +77,42 @@ public:
     void largeStateEntered();
 
 private:
+    // What follows a report of the window manager's, step by step: the
+    // fixed size kept, the place before a large state gone back to, where
+    // the window rests noted, and, while the place settles after a mapping,
+    // the place asked for recognised and asked for again where it is not
+    // the one wanted.
     void placeReported();
+    bool keepSize(const windowmanager::Place &place, const QRect &now);
+    void noteRestingPlace(const QRect &now, bool large);
+    void settle(const QRect &now, const QMargins &frame, bool framed, bool large);
+    void askAgain(const QPoint &at, const QMargins &frame);
+    void askWhereItBelongs(const QMargins &frame);
+    void restorePlaceAfterLarge(const QRect &now, bool large);
+
+    // Which place asked for the client area at `at` is, the latest first,
+    // and how the window manager read it there.
+    struct AskedMatch
+    {
+        int index;
+        WindowManagerNotes::MapReading reading;
+    };
+    std::optional<AskedMatch> askedPlaceOf(const QPoint &at, const QMargins &frame) const;
+    bool isAskedPlace(const QPoint &at) const;
+
+    void ask(const QRect &rect);
     QRect centred(const QMargins &frame) const;
     QMargins frameGuess() const;
-    bool isDialog() const;
-    qreal ratio() const;
+    WindowManagerNotes::Kind kind() const;
+    QWindow *nativeWindow() const { return m_window.native(); }
+    QSize size() const { return m_window.geometry().size(); }
+    DevicePixels pixels() const;
+    bool isVisible() const;
+    bool hasFixedSize() const;
+    void remapIfStillLarge();
 
-    QWidget *m_window;
+    Window m_window;
+    WindowManagerNotes &m_notes;
     bool m_shownBefore = false;
     QScreen *m_screen = nullptr; // where the first showing is centred
 
@@ -95,6 +148,4 @@ private:
     QElapsedTimer m_keptSince; // back there since
     int m_largeEntries = 0;    // how often a large state was entered
     QElapsedTimer m_mappedAgain; // since the window was last mapped again
-    void restorePlaceAfterLarge(const QRect &now, bool large);
-    void ask(const QRect &rect);
 };

@@ -15,7 +15,7 @@ class QWindow;
 
 // What a window of the program tells the X11 window manager beyond what Qt
 // tells it, and the one thing it asks. Each function does nothing (or gives
-// nothing) off X11, without a native window, or in a build without xcb.
+// nothing) off X11 or without a native window.
 namespace windowmanager {
 
 // Asks the X server for the names of the window-manager conventions that the
@@ -127,16 +127,26 @@ std::optional<Focus> focusOf(QWindow *window);
 // either window not.
 std::optional<bool> isAbove(QWindow *upper, QWindow *lower);
 
+// Sees the X events the program receives, for as long as it lives, where
+// the program runs on X11; the watches below are made of it.
+class XEventWatch : public QAbstractNativeEventFilter
+{
+public:
+    XEventWatch(const XEventWatch &) = delete;
+    XEventWatch &operator=(const XEventWatch &) = delete;
+
+protected:
+    XEventWatch();
+    ~XEventWatch() override;
+};
+
 // Calls back whenever the window manager restacks the windows it manages
 // (its stacking list changes) or makes another window the active one, for as
 // long as it lives.
-class StackingWatch : public QAbstractNativeEventFilter
+class StackingWatch : public XEventWatch
 {
 public:
     explicit StackingWatch(std::function<void()> restacked);
-    ~StackingWatch() override;
-    StackingWatch(const StackingWatch &) = delete;
-    StackingWatch &operator=(const StackingWatch &) = delete;
 
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
 
@@ -148,14 +158,11 @@ private:
 // of a window of the program, for as long as it lives: its _NET_WM_STATE
 // (after Qt has read it itself), or its _NET_WM_DESKTOP, which tells that it
 // was put on another workspace (at once).
-class PropertyWatch : public QAbstractNativeEventFilter
+class PropertyWatch : public XEventWatch
 {
 public:
     enum class Property { State, Workspace };
     PropertyWatch(Property property, std::function<void(QWindow *)> changed);
-    ~PropertyWatch() override;
-    PropertyWatch(const PropertyWatch &) = delete;
-    PropertyWatch &operator=(const PropertyWatch &) = delete;
 
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
 
