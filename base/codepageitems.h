@@ -31,9 +31,16 @@ public:
     // The item's bytes; valid until the list next changes.
     virtual QByteArrayView bytesAt(int index) const = 0;
 
+    // What whoever made the spans knows of them already. EachEnded: the
+    // first item starts the block, and every item is followed by itemEnd,
+    // the next one right after it (what follows the last item's end is no
+    // item's).
+    enum class Layout { Unknown, EachEnded };
+
     // Replaces every item at once by the spans of block; items added later
     // are followed by itemEnd.
-    virtual void assignSpans(const QByteArray &block, const QList<Span> &spans, QByteArrayView itemEnd = {}) = 0;
+    virtual void assignSpans(const QByteArray &block, const QList<Span> &spans, QByteArrayView itemEnd = {},
+                             Layout layout = Layout::Unknown) = 0;
 
     // The block, when it is exactly every item, in order, each followed by
     // itemEnd; nothing when it is not (or not known to be).

@@ -63,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // A copy of its own, so that ASan sees the exact end of the data.
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
 
-    const QList<TStrings::Span> spans = formats::messageSpans(bytes);
+    bool eachEnded = false;
+    const QList<TStrings::Span> spans = formats::messageSpans(bytes, &eachEnded);
     const QStringList items = wholedata::splitMessages(bytes);
     const QList<QByteArray> expected = referenceItems(bytes);
 
@@ -85,6 +86,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (int i = 0; i < list.count(); ++i)
         FUZZ_CHECK(list.bytesAt(i) == expected[i]);
     FUZZ_CHECK(list.toList() == items);
+
+    // The scan's word that each item is ended: the list made with it holds
+    // the block one given the bare spans finds for itself.
+    TStrings told;
+    formats::assignMessages(told, bytes);
+    TStrings found;
+    found.assignSpans(bytes, spans, formats::kMessageEnd);
+    FUZZ_CHECK(told.toList() == items);
+    FUZZ_CHECK(told.blockEndingEachWith(formats::kMessageEnd) == found.blockEndingEachWith(formats::kMessageEnd));
+    FUZZ_CHECK(found.blockEndingEachWith(formats::kMessageEnd).has_value() == eachEnded);
 
     // Joined from the bytes and from the strings: one file.
     const QByteArray joined = formats::joinMessages(list);

@@ -34,8 +34,10 @@ const char *nextLineEnd(const char *from, const char *end)
 
 } // namespace
 
-QList<CodePageItems::Span> messageSpans(QByteArrayView bytes)
+QList<CodePageItems::Span> messageSpans(QByteArrayView bytes, bool *eachEnded)
 {
+    if (eachEnded)
+        *eachEnded = true;
     if (bytes.isEmpty())
         return {}; // an empty view may have no data at all: memchr needs some
     const char *const begin = bytes.data();
@@ -49,15 +51,20 @@ QList<CodePageItems::Span> messageSpans(QByteArrayView bytes)
     // One pass: a message ends at the first CR or LF; a CR and an LF right
     // after it are one line end.
     QList<CodePageItems::Span> spans;
+    bool ended = true;
     while (p < end) {
         const char *stop = nextLineEnd(p, end);
         spans.append(CodePageItems::Span{p - begin, stop - p});
         p = stop;
+        const char *const lineEnd = p;
         if (p < end && *p == '\r')
             ++p;
         if (p < end && *p == '\n')
             ++p;
+        ended = ended && p - lineEnd == 2;
     }
+    if (eachEnded)
+        *eachEnded = ended;
     return spans;
 }
 
@@ -91,7 +98,10 @@ QByteArray joinMessages(const CodePageItems &items)
 
 void assignMessages(CodePageItems &items, const QByteArray &bytes)
 {
-    items.assignSpans(bytes, messageSpans(bytes), kMessageEnd);
+    bool eachEnded = false;
+    const QList<CodePageItems::Span> spans = messageSpans(bytes, &eachEnded);
+    items.assignSpans(bytes, spans, kMessageEnd,
+                      eachEnded ? CodePageItems::Layout::EachEnded : CodePageItems::Layout::Unknown);
 }
 
 QByteArray textModeRead(QByteArrayView raw, bool *ended)

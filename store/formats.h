@@ -24,8 +24,10 @@ namespace formats {
 // The items of a message file, as spans of its bytes (converted to
 // nothing). An item runs up to the first CR, LF or zero byte; after it one
 // CR and then one LF are skipped if present. The list ends at a zero byte
-// or at the end of the data (neither starts an item).
-QList<CodePageItems::Span> messageSpans(QByteArrayView bytes);
+// or at the end of the data (neither starts an item). When eachEnded is
+// given, it is set to whether every item is followed by CR LF (so that the
+// items lie one after another from the first byte on).
+QList<CodePageItems::Span> messageSpans(QByteArrayView bytes, bool *eachEnded = nullptr);
 
 // What follows every item in a message file: CR LF, the last item's too.
 inline constexpr char kMessageEnd[] = "\r\n";

@@ -5,10 +5,12 @@
 
 #include <QItemSelectionModel>
 #include <QListView>
+#include <QPersistentModelIndex>
 
 // A list of one-line texts with one selected item at most. Items is the
-// list's content; every row has the same height (itemHeight), which also
-// lets the view lay out a hundred thousand items at once.
+// list's content; every row has the same height (itemHeight), so that where
+// a row stands follows from its number: a hundred thousand items cost the
+// view no more than ten.
 //
 // As the platform's single-selection list: only the left button selects
 // and takes the focus (the other buttons neither select, nor raise
@@ -27,6 +29,14 @@ public:
     int itemHeight() const { return m_itemHeight; }
     void setItemHeight(int pixels);
 
+    // The rows' geometry, worked out from the uniform row size instead of
+    // a layout of every row (see tlistbox.cpp).
+    QRect visualRect(const QModelIndex &index) const override;
+    QModelIndex indexAt(const QPoint &point) const override;
+    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
+    void doItemsLayout() override;
+    void reset() override;
+
     bool selected(int index) const;
     int itemIndex() const; // the selected item, or -1
     // Selects the item (none for -1) as the program, not the user, does:
@@ -44,8 +54,33 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+    int horizontalOffset() const override;
+    int verticalOffset() const override;
+    void setSelection(const QRect &rect, QItemSelectionModel::SelectionFlags command) override;
+    QRegion visualRegionForSelection(const QItemSelection &selection) const override;
+    void scrollContentsBy(int dx, int dy) override;
+    void updateGeometries() override;
+    void paintEvent(QPaintEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
+    void rowsInserted(const QModelIndex &parent, int start, int end) override;
+    void rowsAboutToBeRemoved(const QModelIndex &parent, int start, int end) override;
+
 private:
     bool leftButtonOnly(QMouseEvent *event, bool takesFocus);
+
+    // The rows as the last layout left them: their number, and the size of
+    // each (the last row's size, as the view takes it for uniform rows).
+    QRect rowRect(int row) const; // in the contents, unscrolled
+    QSize contentsExtent() const;
+    QList<QModelIndex> rowsIn(const QRect &area) const; // contents coordinates
+    QModelIndex closestRow(const QRect &target, const QList<QModelIndex> &candidates) const;
+    void layOutNow() const;
+
+    int m_rows = 0;
+    QSize m_rowSize;
+    QSize m_contents;
+    QPersistentModelIndex m_hover;
 
     int m_itemHeight = 13;
     bool m_selecting = false; // the program is selecting, not the user

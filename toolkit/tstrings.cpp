@@ -8,12 +8,88 @@
 #include <cstring>
 #include <optional>
 
+namespace {
+
+// The items' spans in as little room as their block allows: two 32-bit
+// numbers an item (8 bytes) while the block is under 4 GiB, which every
+// message file a person writes is, and the full width (16 bytes) beyond.
+// A hundred thousand messages keep 0.8 MB less.
+class SpanList
+{
+public:
+    qsizetype size() const { return m_wide ? m_full.size() : m_narrow.size(); }
+
+    TStrings::Span at(qsizetype i) const
+    {
+        if (m_wide)
+            return m_full.at(i);
+        const Narrow &n = m_narrow.at(i);
+        return TStrings::Span{qsizetype(n.start), qsizetype(n.length)};
+    }
+
+    // The spans of a block of blockSize bytes, all within it.
+    void assign(QList<TStrings::Span> spans, qsizetype blockSize)
+    {
+        m_narrow = {};
+        m_full = {};
+        m_wide = !fitsNarrow(blockSize);
+        if (m_wide) {
+            m_full = std::move(spans);
+            return;
+        }
+        m_narrow.reserve(spans.size());
+        for (const TStrings::Span &s : std::as_const(spans))
+            m_narrow.append(Narrow{quint32(s.start), quint32(s.length)});
+    }
+
+    // A span of a block that is blockSize bytes long with it.
+    void append(TStrings::Span s, qsizetype blockSize)
+    {
+        if (!m_wide && !fitsNarrow(blockSize)) {
+            m_full.reserve(m_narrow.size() + 1);
+            for (qsizetype i = 0; i < m_narrow.size(); ++i)
+                m_full.append(at(i));
+            m_narrow = {};
+            m_wide = true;
+        }
+        if (m_wide)
+            m_full.append(s);
+        else
+            m_narrow.append(Narrow{quint32(s.start), quint32(s.length)});
+    }
+
+private:
+    struct Narrow
+    {
+        quint32 start;
+        quint32 length;
+    };
+
+    static bool fitsNarrow(qsizetype blockSize) { return quint64(blockSize) <= quint64(0xffffffffu); }
+
+    QList<Narrow> m_narrow;
+    QList<TStrings::Span> m_full;
+    bool m_wide = false;
+};
+
+} // namespace
+
 class TStringsModel : public QAbstractListModel
 {
 public:
     int rowCount(const QModelIndex &parent = QModelIndex()) const override
     {
         return parent.isValid() ? 0 : int(spans.size());
+    }
+
+    // The view asks for an index of every row as it lays the list out, twice
+    // a row: the base class's index() asks rowCount() and columnCount()
+    // through virtual calls for each. A flat list needs only the bounds.
+    QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override
+    {
+        if (row < 0 || row >= spans.size() || column != 0 || parent.isValid())
+            return QModelIndex();
+        return createIndex(row, 0);
     }
 
     QVariant data(const QModelIndex &index, int role) const override
@@ -31,7 +107,7 @@ public:
 
     QByteArrayView bytesAt(int row) const
     {
-        const TStrings::Span &s = spans.at(row);
+        const TStrings::Span s = spans.at(row);
         return QByteArrayView(bytes.constData() + s.start, s.length);
     }
 
@@ -42,7 +118,7 @@ public:
         if (updating == 0)
             beginResetModel();
         bytes = std::move(newBytes);
-        spans = std::move(newSpans);
+        spans.assign(std::move(newSpans), bytes.size());
         ended = eachEnded ? *eachEnded : endsEach();
         if (updating == 0)
             endResetModel();
@@ -53,7 +129,8 @@ public:
     {
         qsizetype at = 0;
         const qsizetype endLength = itemEnd.size();
-        for (const TStrings::Span &s : spans) {
+        for (qsizetype i = 0; i < spans.size(); ++i) {
+            const TStrings::Span s = spans.at(i);
             if (s.start != at || s.start + s.length + endLength > bytes.size())
                 return false;
             at = s.start + s.length;
@@ -69,7 +146,7 @@ public:
         const int row = int(spans.size());
         if (updating == 0)
             beginInsertRows(QModelIndex(), row, row);
-        spans.append(TStrings::Span{bytes.size(), item.size()});
+        spans.append(TStrings::Span{bytes.size(), item.size()}, bytes.size() + item.size() + itemEnd.size());
         bytes.append(item);
         bytes.append(itemEnd);
         if (updating == 0)
@@ -93,7 +170,7 @@ public:
     // All items one after another; spans index into it. Items added here
     // are followed by itemEnd.
     QByteArray bytes;
-    QList<TStrings::Span> spans;
+    SpanList spans;
     QByteArray itemEnd;
     bool ended = true; // bytes is the items, each followed by itemEnd
 };
@@ -155,9 +232,21 @@ void TStrings::assign(const QStringList &items)
     m_model->reset(std::move(bytes), std::move(spans));
 }
 
-void TStrings::assignSpans(const QByteArray &bytes, const QList<Span> &spans, QByteArrayView itemEnd)
+void TStrings::assignSpans(const QByteArray &bytes, const QList<Span> &spans, QByteArrayView itemEnd, Layout layout)
 {
     m_model->itemEnd = itemEnd.toByteArray();
+    const qsizetype endSize = itemEnd.size();
+    if (layout == Layout::EachEnded) {
+        // The maker of the spans has looked at every item's end already:
+        // the list keeps the block up to the last one's, and whether it
+        // is in the list's form is known. The last end is checked, so that
+        // a list never reads past its block.
+        const qsizetype used = spans.isEmpty() ? 0 : spans.constLast().start + spans.constLast().length + endSize;
+        if (used <= bytes.size() && QByteArrayView(bytes).first(used).endsWith(itemEnd)) {
+            m_model->reset(used < bytes.size() ? bytes.first(used) : bytes, spans, true);
+            return;
+        }
+    }
     // Nothing past the last item and its item end is ever read (a message
     // file may hold anything, of any size, after the zero byte that ends
     // it): the list keeps only its items' part of the block, so that it
@@ -166,7 +255,6 @@ void TStrings::assignSpans(const QByteArray &bytes, const QList<Span> &spans, QB
     // followed by the item end, in order.
     const char *const block = bytes.constData();
     const qsizetype size = bytes.size();
-    const qsizetype endSize = itemEnd.size();
     qsizetype used = 0;
     qsizetype at = 0; // where the next item starts, while each is ended
     bool each = true;

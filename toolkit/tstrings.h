@@ -47,7 +47,8 @@ public:
     // Replace every item at once: one reset of the view, however many
     // items. assign() lays the items out each followed by the item end.
     void assign(const QStringList &items);
-    void assignSpans(const QByteArray &bytes, const QList<Span> &spans, QByteArrayView itemEnd = {}) override;
+    void assignSpans(const QByteArray &bytes, const QList<Span> &spans, QByteArrayView itemEnd = {},
+                     Layout layout = Layout::Unknown) override;
 
     std::optional<QByteArray> blockEndingEachWith(QByteArrayView itemEnd) const override;
 

@@ -47,7 +47,7 @@ public:
 
     int count() const override { return int(m_items.size()); }
     QByteArrayView bytesAt(int index) const override { return m_items.at(index); }
-    void assignSpans(const QByteArray &block, const QList<Span> &spans, QByteArrayView) override
+    void assignSpans(const QByteArray &block, const QList<Span> &spans, QByteArrayView, Layout) override
     {
         m_items.clear();
         for (const Span &s : spans)

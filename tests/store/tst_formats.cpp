@@ -44,6 +44,8 @@ private Q_SLOTS:
     void splitMessages();
     void splitLongerLines_data();
     void splitLongerLines();
+    void spansTellWhetherEachIsEnded_data();
+    void spansTellWhetherEachIsEnded();
     void joinMessages_data();
     void joinMessages();
     void messagesRoundTripEveryByte();
@@ -149,6 +151,50 @@ void TestFormats::splitLongerLines()
     TStrings list;
     formats::assignMessages(list, data);
     QCOMPARE(list.toList(), items);
+}
+
+void TestFormats::spansTellWhetherEachIsEnded_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<bool>("eachEnded");
+
+    QTest::newRow("0 bytes") << QByteArray() << true;
+    QTest::newRow("a CRLF b CRLF") << bytes("a\r\nb\r\n") << true;
+    QTest::newRow("CRLF CRLF") << bytes("\r\n\r\n") << true;
+    QTest::newRow("no line end at the end") << bytes("a\r\nb") << false;
+    QTest::newRow("a lone LF") << bytes("a\nb\r\n") << false;
+    QTest::newRow("a lone CR") << bytes("a\rb\r\n") << false;
+    QTest::newRow("LF CR") << bytes("a\n\r\n") << false;
+    QTest::newRow("a trailing lone CR") << bytes("a\r\nb\r") << false;
+    QTest::newRow("zero byte after a CRLF") << bytes("a\r\n\0b") << true;
+    QTest::newRow("zero byte first") << bytes("\0a") << true;
+    QTest::newRow("zero byte inside an item") << bytes("a\r\nb\0\r\n") << false;
+    QTest::newRow("zero byte after a CR") << bytes("a\r\0\n") << false;
+    QByteArray long16;
+    for (int i = 0; i < 40; ++i)
+        long16 += QByteArray(i, 'x') + "\r\n";
+    QTest::newRow("lines across blocks") << long16 << true;
+    QTest::newRow("lines across blocks, one LF") << QByteArray(long16).remove(long16.indexOf('\r', 300), 1) << false;
+}
+
+// The scan says whether the file is in the list's own form, which the list
+// then takes without looking at every item's end again: the list made that
+// way holds what one given the bare spans finds for itself.
+void TestFormats::spansTellWhetherEachIsEnded()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(bool, eachEnded);
+    bool ended = !eachEnded;
+    const QList<TStrings::Span> spans = formats::messageSpans(data, &ended);
+    QCOMPARE(ended, eachEnded);
+
+    TStrings told;
+    formats::assignMessages(told, data);
+    TStrings found;
+    found.assignSpans(data, spans, formats::kMessageEnd);
+    QCOMPARE(told.toList(), found.toList());
+    QCOMPARE(told.blockEndingEachWith(formats::kMessageEnd), found.blockEndingEachWith(formats::kMessageEnd));
+    QCOMPARE(told.blockEndingEachWith(formats::kMessageEnd).has_value(), eachEnded);
 }
 
 void TestFormats::joinMessages_data()
