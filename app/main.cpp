@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include <unistd.h>
+
 namespace {
 
 const char kHelp[] =
@@ -131,6 +133,16 @@ int main(int argc, char *argv[])
         Application->Run();
     } catch (const Exception &e) {
         Application->ShowException(e);
+    }
+    // Qt 6.4's Wayland platform may hang for good as it closes its
+    // connection: its event thread waits in wl_display_read_events for a read
+    // that the main thread, waiting for that thread to end, never makes (seen
+    // when another client had read the clipboard just before). Every file is
+    // written by now and the windows are gone, so under Wayland the program
+    // ends here, without that teardown.
+    if (TApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        std::fflush(nullptr);
+        ::_exit(0);
     }
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "toolkit/tform.h"
 
 #include "toolkit/activation.h"
+#include "toolkit/ownframe.h"
 #include "toolkit/tbutton.h"
 
 #include <QApplication>
@@ -56,7 +57,8 @@ void TForm::setBorderIcons(const QString &icons)
 {
     const QStringList names = icons.split(u',', Qt::SkipEmptyParts);
     Qt::WindowFlags flags = Qt::CustomizeWindowHint | Qt::WindowTitleHint;
-    flags |= names.isEmpty() ? Qt::Dialog : Qt::Window;
+    const Qt::WindowFlags type = names.isEmpty() ? Qt::Dialog : Qt::Window;
+    flags |= type;
     m_borderIcons = {};
     for (const QString &name : names) {
         const QString n = name.trimmed();
@@ -71,6 +73,11 @@ void TForm::setBorderIcons(const QString &icons)
             m_borderIcons.maximize = true;
         }
     }
+    // Where no one else frames the window, it draws its frame itself
+    // (prepareFirstShow), and the boxes are its frame's: Qt drops the
+    // frameless flag from a window that asks for any box.
+    if (OwnFrame::wanted())
+        flags = type | Qt::FramelessWindowHint;
     setWindowFlags(flags);
 }
 
@@ -169,6 +176,8 @@ void TForm::setVisible(bool visible)
 void TForm::prepareFirstShow()
 {
     m_shownBefore = true;
+    if (OwnFrame::wanted() && (windowFlags() & Qt::FramelessWindowHint))
+        m_frame = new OwnFrame(this, m_borderIcons);
 
     QWidget *client = centralWidget();
     const bool fixed = client && m_clientSize.isValid();

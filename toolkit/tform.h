@@ -10,6 +10,7 @@
 #include <QPointer>
 
 class QEventLoop;
+class OwnFrame;
 class TButton;
 
 // A window of the program: a fixed-size client area (below the menu bar,
@@ -25,6 +26,9 @@ class TButton;
 //   buttons, F10 puts the keyboard on its menu bar (toolkit/keyrouter.h).
 // - ShowModal() shows the window over the others and returns its modal
 //   result once a button or close() sets one.
+// - Where no one frames the window (a Wayland compositor that leaves the
+//   frame to its clients), it draws its own, with the caption and the
+//   border icons of its design (OwnFrame).
 // - Under a window manager: centred with its frame; the border icons of its
 //   design and no others, as far as the window manager lets the program say
 //   so; a window shown modally belongs to the main window (its transient
@@ -65,6 +69,9 @@ public:
     int ModalResult() const { return m_modalResult; }
     void setModalResult(int result) override;
     bool isShownModally() const { return m_loop != nullptr; }
+    // The frame the window draws itself, where no one else frames it
+    // (toolkit/ownframe.h); none elsewhere, and before the first showing.
+    OwnFrame *ownFrame() const { return m_frame; }
 
     TButton *defaultButton() const;
     TButton *cancelButton() const;
@@ -143,6 +150,7 @@ private:
     FormPlacement m_placement{{[this] { return windowHandle(); }, [this] { return geometry(); },
                                [this](const QRect &rect) { setGeometry(rect); },
                                [this](const QSize &size) { resize(size); }}};
+    OwnFrame *m_frame = nullptr; // where the window draws its own frame
     int m_modalResult = mrNone;
     QEventLoop *m_loop = nullptr;
     QPointer<TForm> m_mainForm;

@@ -5,6 +5,8 @@
 POCITKO_PACKAGES=(
   build-essential cmake
   qt6-base-dev qt6-qpa-plugins libgl-dev pkg-config libxcb1-dev
+  # Wayland's client headers: whether a compositor frames the windows.
+  libwayland-dev
   fonts-liberation2 fonts-dejavu-core qt6-translations-l10n
 )
 # What the tests and benchmarks need on top: an X server and X clients.
@@ -25,6 +27,12 @@ POCITKO_TEST_PACKAGES=(
 # validator, and dex, another launcher of desktop entries.
 POCITKO_TEST_PACKAGES+=(
   qt6-gtk-platformtheme dbus-daemon at-spi2-core libglib2.0-bin appstream dex
+)
+# The run under Wayland: Weston nested on the X server, Qt's Wayland
+# platform, and Weston's X server (Xwayland), through which xclip reads the
+# clipboard.
+POCITKO_TEST_PACKAGES+=(
+  weston qt6-wayland xwayland
 )
 # The Debian package's check (tools/package-check.sh): the packaging tools,
 # lintian, hardening-check and dch (in devscripts), file, man and lexgrog

@@ -12,6 +12,8 @@
 // (tests/common/xsession.*); this file holds the scenarios and what they
 // know of the program's windows.
 
+#include "messages.h"
+
 #include "../common/diewithtest.h"
 #include "../common/files.h"
 #include "../common/rootcases.h"
@@ -52,11 +54,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using namespace e2e;
 using namespace xtest;
 
 namespace {
 
-const QString kCaption = QStringLiteral("Počítko 7.1w (SMS): ");
 const QString kAppTitle = QStringLiteral("Počítko");
 // Extended regular expressions, as xdotool matches window names.
 const QString kMainWindowName = QStringLiteral("^Počítko 7\\.1w \\(SMS\\)");
@@ -89,10 +91,6 @@ constexpr int kAboutMenuX = 102;
 // minimise). The dialogs: move; border and title.
 const QString kMainWindowMotifHints = QStringLiteral("0x3, 0x2c, 0x3a, 0x0, 0x0");
 const QString kDialogMotifHints = QStringLiteral("0x3, 0x4, 0xa, 0x0, 0x0");
-
-// The message "Ahoj č" as the message file holds it, one line.
-const QString kAhoj = QStringLiteral("Ahoj č");
-const QByteArray kAhojLine = QByteArrayLiteral("\x41\x68\x6f\x6a\x20\xe8\x0d\x0a");
 
 // The names in Data once the program has run in a folder.
 const QStringList kDataFiles = {QStringLiteral("sms.txt"), QStringLiteral("sms1.txt"), QStringLiteral("sms2.txt")};
