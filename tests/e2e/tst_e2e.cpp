@@ -326,6 +326,9 @@ private:
     // "Nastavenie" > "Obmedzenie" from the keyboard: the limit dialog once
     // it has the focus, or 0 and the reason.
     Wid openLimitDialog(Wid mainWindow, QString *why) const;
+    // The main window opened (into *window) and then its limit dialog: the
+    // dialog once it has the focus, or 0 and the reason.
+    Wid openMainWindowAndLimitDialog(Wid *window, QString *why);
     // Starts the test's X server (a screen of that size, set up further by
     // the xrandr commands given) and its window manager, after ending those
     // that ran.
@@ -1970,6 +1973,12 @@ Wid TestEndToEnd::openLimitDialog(Wid mainWindow, QString *why) const
     return waitForDialog(kLimitDialogName, why);
 }
 
+Wid TestEndToEnd::openMainWindowAndLimitDialog(Wid *window, QString *why)
+{
+    *window = openMainWindow(why);
+    return *window ? openLimitDialog(*window, why) : 0;
+}
+
 // Opens the dialog of the menu "Nastavenie" that the item names (0
 // "Obmedzenie", 1 "Tlačítko") with the mouse; the dialog once it has the
 // focus, or 0 and the reason.
@@ -2473,9 +2482,8 @@ void TestEndToEnd::modalWindowNeverLost()
         QSKIP(qPrintable(missing));
 
     QString why;
-    const Wid window = openMainWindow(&why);
-    QVERIFY2(window, qPrintable(why));
-    const Wid dialog = openLimitDialog(window, &why);
+    Wid window = 0;
+    const Wid dialog = openMainWindowAndLimitDialog(&window, &why);
     QVERIFY2(dialog, qPrintable(why));
 
     const Wid target = minimiseDialog ? dialog : window;
@@ -2562,9 +2570,8 @@ void TestEndToEnd::modalWindowFollowsWorkspace()
     }
 
     QString why;
-    const Wid window = openMainWindow(&why);
-    QVERIFY2(window, qPrintable(why));
-    const Wid dialog = openLimitDialog(window, &why);
+    Wid window = 0;
+    const Wid dialog = openMainWindowAndLimitDialog(&window, &why);
     QVERIFY2(dialog, qPrintable(why));
     auto workspaces = [&] {
         return m_x.property(window, QStringLiteral("_NET_WM_DESKTOP")) + u'/'
@@ -2836,9 +2843,8 @@ void TestEndToEnd::closeRequestOnDialogIsStorno()
         QSKIP(qPrintable(missing));
 
     QString why;
-    const Wid window = openMainWindow(&why);
-    QVERIFY2(window, qPrintable(why));
-    const Wid dialog = openLimitDialog(window, &why);
+    Wid window = 0;
+    const Wid dialog = openMainWindowAndLimitDialog(&window, &why);
     QVERIFY2(dialog, qPrintable(why));
     if (!m_x.property(dialog, QStringLiteral("_NET_WM_ALLOWED_ACTIONS")).contains(QLatin1String("_NET_WM_ACTION_CLOSE")))
         QSKIP("this window manager offers no close to a dialog without a close box, as designed");
@@ -2934,9 +2940,8 @@ void TestEndToEnd::dialogNeverBelowItsMainWindow()
         QSKIP("the window manager keeps no _NET_CLIENT_LIST_STACKING: the stacking order cannot be read");
 
     QString why;
-    const Wid window = openMainWindow(&why);
-    QVERIFY2(window, qPrintable(why));
-    const Wid dialog = openLimitDialog(window, &why);
+    Wid window = 0;
+    const Wid dialog = openMainWindowAndLimitDialog(&window, &why);
     QVERIFY2(dialog, qPrintable(why));
 
     if (how == u"click")
@@ -3014,9 +3019,8 @@ void TestEndToEnd::focusOnTheMainWindowGoesToItsDialog()
     if (const QString missing = windowManagerMissing(); !missing.isEmpty())
         QSKIP(qPrintable(missing));
     QString why;
-    const Wid window = openMainWindow(&why);
-    QVERIFY2(window, qPrintable(why));
-    const Wid dialog = openLimitDialog(window, &why);
+    Wid window = 0;
+    const Wid dialog = openMainWindowAndLimitDialog(&window, &why);
     QVERIFY2(dialog, qPrintable(why));
     QVERIFY(m_x.tool(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QString::number(window)}).ok());
     QVERIFY2(m_x.waitForFocus(dialog), qPrintable(QStringLiteral("the focus is on ") + toString({m_x.focusedWindow()})));
