@@ -118,6 +118,9 @@ TApplication::TApplication(int &argc, char **argv)
     setQuitOnLastWindowClosed(false);
     installEventFilter(this);
     new KeyRouter(this); // the application's child, as long as it runs
+    // An open menu stays open where the window manager moves the input
+    // focus off the window for no other program's (winsys/windowmanager.h).
+    m_popupFocusWatch = std::make_unique<windowmanager::PopupFocusWatch>([] { return activePopupWidget() != nullptr; });
 }
 
 TApplication::~TApplication()

@@ -9,10 +9,14 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <memory>
 #include <new>
 #include <utility>
 
 class ModalKeeper;
+namespace windowmanager {
+class PopupFocusWatch;
+}
 class TForm;
 
 // The program's application object: its title (the task-bar text, which is
@@ -120,6 +124,7 @@ private:
     bool m_firstPaintHeld = false;
     void releaseFirstPaint();
     ModalKeeper *m_modalKeeper;
+    std::unique_ptr<windowmanager::PopupFocusWatch> m_popupFocusWatch;
 };
 
 extern TApplication *Application;

@@ -781,6 +781,51 @@ bool PropertyWatch::nativeEventFilter(const QByteArray &eventType, void *message
     return false; // Qt still sees it
 }
 
+PopupFocusWatch::PopupFocusWatch(std::function<bool()> popupOpen) : m_popupOpen(std::move(popupOpen)) {}
+
+bool PopupFocusWatch::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
+{
+    if (!isXEvent(eventType, message, XCB_FOCUS_OUT))
+        return false;
+    const auto *out = static_cast<const xcb_focus_out_event_t *>(message);
+    // Grabs and the pointer's own comings and goings Qt sorts out itself.
+    if (out->mode == XCB_NOTIFY_MODE_GRAB || out->mode == XCB_NOTIFY_MODE_UNGRAB
+        || out->detail == XCB_NOTIFY_DETAIL_POINTER || !m_popupOpen())
+        return false;
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection())
+        return false;
+    xcb_connection_t *c = x11->connection();
+    const QWindowList windows = QGuiApplication::topLevelWindows();
+    const bool ours = std::any_of(windows.begin(), windows.end(), [out](QWindow *w) {
+        return w->handle() && xcb_window_t(w->winId()) == out->event;
+    });
+    if (!ours)
+        return false;
+    // Where the focus is now, not where this event said it went: the
+    // window manager may have moved it on since.
+    Reply<xcb_get_input_focus_reply_t> focus(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    if (!focus)
+        return false;
+    const xcb_window_t to = focus->focus;
+    if (to == XCB_NONE || to == XCB_INPUT_FOCUS_POINTER_ROOT)
+        return true;
+    const xcb_setup_t *setup = xcb_get_setup(c);
+    if ((to & ~setup->resource_id_mask) == setup->resource_id_base)
+        return true; // a window of the program's
+    // The frame around the window, or a part of it.
+    xcb_window_t up = out->event;
+    for (int depth = 0; depth < 16; ++depth) {
+        Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, up), nullptr));
+        if (!tree || tree->parent == tree->root || tree->parent == XCB_WINDOW_NONE)
+            break;
+        up = tree->parent;
+        if (up == to)
+            return true;
+    }
+    return false;
+}
+
 bool keepModalStates(QWindow *window)
 {
     const Native n = nativeOf(window);

@@ -176,6 +176,26 @@ private:
     std::function<void(QWindow *)> m_changed;
 };
 
+// Keeps the program active while one of its popups (a menu) is open and
+// the input focus leaves a window of the program's for no other program's
+// window: for nowhere, for the window under the pointer (a window manager
+// whose focus follows the pointer, twm, does so when the pointer comes onto
+// the popup, which it does not manage), for another window of the
+// program's, or for the frame the window manager put around one. Qt takes
+// that for the program losing the keyboard and closes the popup; the menu
+// is to stay until a key, a click elsewhere or another program's window
+// taking the focus closes it. popupOpen tells whether a popup is open.
+class PopupFocusWatch : public XEventWatch
+{
+public:
+    explicit PopupFocusWatch(std::function<bool()> popupOpen);
+
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
+
+private:
+    std::function<bool()> m_popupOpen;
+};
+
 // Puts the states of a window shown modally over the main window back into
 // its _NET_WM_STATE where the window manager dropped them (herbstluftwm
 // writes the property anew with only the states it knows): modal, and out of

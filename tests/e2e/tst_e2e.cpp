@@ -251,6 +251,7 @@ private Q_SLOTS:
     void f10PutsTheKeyboardOnTheMenuBar_data();
     void f10PutsTheKeyboardOnTheMenuBar();
     void menuBarShowsWhereTheKeyboardIs();
+    void keyboardMenuStaysUnderThePointer();
     void secondCopy();
     void typingShowsLength_data();
     void typingShowsLength();
@@ -931,6 +932,45 @@ void TestEndToEnd::f10PutsTheKeyboardOnTheMenuBar()
     QVERIFY(m_x.keys({QStringLiteral("Escape")}));
     QVERIFY2(waitForDialogGone(dialog, window, &why), qPrintable(why));
     QCOMPARE(lengthShown(window), lengthText(1));
+}
+
+// A menu opened from the keyboard stays open with the pointer standing where
+// it drops down, on its first item: a window manager whose focus follows
+// the pointer (twm) moves the input focus off the main window when the menu
+// comes under the pointer, and that is no other program taking the
+// keyboard. It stays past the time the toolkit waits for the focus to come
+// back, and Return then runs the item the keyboard stands on.
+void TestEndToEnd::keyboardMenuStaysUnderThePointer()
+{
+    QString why;
+    const Wid window = openMainWindow(&why);
+    QVERIFY2(window, qPrintable(why));
+    const QRect g = m_x.geometry(window);
+    const QPoint firstItem(g.x() + kSettingsMenuX + 40, clientOrigin(window).y() + kField.y());
+    QVERIFY(m_x.tool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(firstItem.x()),
+                                                 QString::number(firstItem.y())})
+                .ok());
+    QCOMPARE(m_x.focusedWindow(), window);
+    const WidList before = m_x.viewableWindows(true);
+    QVERIFY(m_x.keys({QStringLiteral("F10"), QStringLiteral("Down")}));
+    const Wid popup = pollFor(
+        [&] {
+            for (Wid id : m_x.viewableWindows(true)) {
+                if (!before.contains(id))
+                    return id;
+            }
+            return Wid(0);
+        },
+        [](Wid id) { return id != 0; });
+    QVERIFY2(popup, qPrintable(QStringLiteral("no menu; windows now: ") + toString(m_x.viewableWindows(true))));
+    QVERIFY2(m_x.geometry(popup).contains(firstItem), qPrintable(QStringLiteral("the menu is not under the pointer")));
+    QTest::qWait(1000);
+    QVERIFY2(m_x.viewableWindows(true).contains(popup),
+             qPrintable(QStringLiteral("the menu closed; windows now: ") + toString(m_x.viewableWindows(true))));
+    QVERIFY(m_x.keys({QStringLiteral("Return")}));
+    QVERIFY2(waitForDialog(kLimitDialogName, &why), qPrintable(why));
+    QVERIFY(m_x.keys({QStringLiteral("Escape")}));
+    QVERIFY2(waitForDialogGone(kLimitDialogName, window, &why), qPrintable(why));
 }
 
 void TestEndToEnd::menuShortcutsDoNothing()
