@@ -120,7 +120,12 @@ TApplication::TApplication(int &argc, char **argv)
     new KeyRouter(this); // the application's child, as long as it runs
     // An open menu stays open where the window manager moves the input
     // focus off the window for no other program's (winsys/windowmanager.h).
-    m_popupFocusWatch = std::make_unique<windowmanager::PopupFocusWatch>([] { return activePopupWidget() != nullptr; });
+    m_popupFocusWatch = std::make_unique<windowmanager::PopupFocusWatch>(
+        [] { return activePopupWidget() != nullptr; },
+        [] {
+            while (QWidget *popup = activePopupWidget())
+                popup->close();
+        });
 }
 
 TApplication::~TApplication()

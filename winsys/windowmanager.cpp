@@ -781,16 +781,18 @@ bool PropertyWatch::nativeEventFilter(const QByteArray &eventType, void *message
     return false; // Qt still sees it
 }
 
-PopupFocusWatch::PopupFocusWatch(std::function<bool()> popupOpen) : m_popupOpen(std::move(popupOpen)) {}
+PopupFocusWatch::PopupFocusWatch(std::function<bool()> popupOpen, std::function<void()> lost)
+    : m_popupOpen(std::move(popupOpen)), m_lost(std::move(lost))
+{
+}
 
 bool PopupFocusWatch::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
 {
     if (!isXEvent(eventType, message, XCB_FOCUS_OUT))
         return false;
     const auto *out = static_cast<const xcb_focus_out_event_t *>(message);
-    // Grabs and the pointer's own comings and goings Qt sorts out itself.
-    if (out->mode == XCB_NOTIFY_MODE_GRAB || out->mode == XCB_NOTIFY_MODE_UNGRAB
-        || out->detail == XCB_NOTIFY_DETAIL_POINTER || !m_popupOpen())
+    // Grabs and their ends Qt sorts out itself.
+    if (out->mode == XCB_NOTIFY_MODE_GRAB || out->mode == XCB_NOTIFY_MODE_UNGRAB || !m_popupOpen())
         return false;
     auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     if (!x11 || !x11->connection())
@@ -808,21 +810,26 @@ bool PopupFocusWatch::nativeEventFilter(const QByteArray &eventType, void *messa
     if (!focus)
         return false;
     const xcb_window_t to = focus->focus;
-    if (to == XCB_NONE || to == XCB_INPUT_FOCUS_POINTER_ROOT)
-        return true;
     const xcb_setup_t *setup = xcb_get_setup(c);
-    if ((to & ~setup->resource_id_mask) == setup->resource_id_base)
-        return true; // a window of the program's
+    bool kept = to == XCB_NONE || to == XCB_INPUT_FOCUS_POINTER_ROOT
+        || (to & ~setup->resource_id_mask) == setup->resource_id_base; // a window of the program's
     // The frame around the window, or a part of it.
-    xcb_window_t up = out->event;
-    for (int depth = 0; depth < 16; ++depth) {
+    for (xcb_window_t up = out->event; !kept;) {
         Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, up), nullptr));
         if (!tree || tree->parent == tree->root || tree->parent == XCB_WINDOW_NONE)
             break;
         up = tree->parent;
-        if (up == to)
-            return true;
+        kept = up == to;
     }
+    // A focus that the pointer alone gave (the window under it while the
+    // focus was on the pointer's window) Qt does not count, neither its
+    // coming nor its going: taken by another program's window, the popups
+    // are closed here.
+    const bool byPointer = out->detail == XCB_NOTIFY_DETAIL_POINTER;
+    if (kept)
+        return !byPointer;
+    if (byPointer)
+        QMetaObject::invokeMethod(qGuiApp, m_lost, Qt::QueuedConnection);
     return false;
 }
 

@@ -184,16 +184,19 @@ private:
 // program's, or for the frame the window manager put around one. Qt takes
 // that for the program losing the keyboard and closes the popup; the menu
 // is to stay until a key, a click elsewhere or another program's window
-// taking the focus closes it. popupOpen tells whether a popup is open.
+// taking the focus closes it. popupOpen tells whether a popup is open;
+// lost is called where another program's window took the focus from the
+// pointer's window, which Qt takes no note of.
 class PopupFocusWatch : public XEventWatch
 {
 public:
-    explicit PopupFocusWatch(std::function<bool()> popupOpen);
+    PopupFocusWatch(std::function<bool()> popupOpen, std::function<void()> lost);
 
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
 
 private:
     std::function<bool()> m_popupOpen;
+    std::function<void()> m_lost;
 };
 
 // Puts the states of a window shown modally over the main window back into
