@@ -251,6 +251,7 @@ private Q_SLOTS:
     void f10PutsTheKeyboardOnTheMenuBar_data();
     void f10PutsTheKeyboardOnTheMenuBar();
     void menuBarShowsWhereTheKeyboardIs();
+    void keyboardMenuStaysUnderThePointer_data();
     void keyboardMenuStaysUnderThePointer();
     void secondCopy();
     void typingShowsLength_data();
@@ -934,23 +935,47 @@ void TestEndToEnd::f10PutsTheKeyboardOnTheMenuBar()
     QCOMPARE(lengthShown(window), lengthText(1));
 }
 
+void TestEndToEnd::keyboardMenuStaysUnderThePointer_data()
+{
+    QTest::addColumn<bool>("otherProgram"); // another program's window then takes the focus
+
+    QTest::newRow("left alone") << false;
+    QTest::newRow("another program takes the focus") << true;
+}
+
 // A menu opened from the keyboard stays open with the pointer standing where
 // it drops down, on its first item: a window manager whose focus follows
 // the pointer (twm) moves the input focus off the main window when the menu
 // comes under the pointer, and that is no other program taking the
 // keyboard. It stays past the time the toolkit waits for the focus to come
-// back, and Return then runs the item the keyboard stands on.
+// back, and Return then runs the item the keyboard stands on. Another
+// program's window taking the focus closes it.
 void TestEndToEnd::keyboardMenuStaysUnderThePointer()
 {
+    QFETCH(bool, otherProgram);
+    if (otherProgram && QStandardPaths::findExecutable(QStringLiteral("xmessage")).isEmpty())
+        QSKIP("missing xmessage: install the package x11-utils");
     QString why;
     const Wid window = openMainWindow(&why);
     QVERIFY2(window, qPrintable(why));
+    Wid other = 0;
+    if (otherProgram) {
+        // In the screen's corner, away from the main window and the pointer.
+        QVERIFY(m_x.startProgram(QStringLiteral("xmessage"),
+                                 {QStringLiteral("-geometry"), QStringLiteral("+0+0"), QStringLiteral("-name"),
+                                  QStringLiteral("pocitkoother"), QStringLiteral("other")},
+                                 folder()));
+        other = m_x.waitForWindow(QStringLiteral("^pocitkoother$"), QStringLiteral("--classname"));
+        QVERIFY(other);
+    }
     const QRect g = m_x.geometry(window);
     const QPoint firstItem(g.x() + kSettingsMenuX + 40, clientOrigin(window).y() + kField.y());
     QVERIFY(m_x.tool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(firstItem.x()),
                                                  QString::number(firstItem.y())})
                 .ok());
-    QCOMPARE(m_x.focusedWindow(), window);
+    if (otherProgram)
+        QVERIFY(m_x.tool(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QString::number(window)}).ok());
+    QCOMPARE(pollFor([&] { return m_x.focusedWindow(); }, [&](Wid focused) { return focused == window; }), window);
     const WidList before = m_x.viewableWindows(true);
     QVERIFY(m_x.keys({QStringLiteral("F10"), QStringLiteral("Down")}));
     const Wid popup = pollFor(
@@ -967,6 +992,13 @@ void TestEndToEnd::keyboardMenuStaysUnderThePointer()
     QTest::qWait(1000);
     QVERIFY2(m_x.viewableWindows(true).contains(popup),
              qPrintable(QStringLiteral("the menu closed; windows now: ") + toString(m_x.viewableWindows(true))));
+    if (otherProgram) {
+        QVERIFY(m_x.tool(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QString::number(other)}).ok());
+        QVERIFY2(pollFor([&] { return m_x.viewableWindows(true).contains(popup); }, [](bool open) { return !open; })
+                     == false,
+                 "the menu stayed open");
+        return;
+    }
     QVERIFY(m_x.keys({QStringLiteral("Return")}));
     QVERIFY2(waitForDialog(kLimitDialogName, &why), qPrintable(why));
     QVERIFY(m_x.keys({QStringLiteral("Escape")}));
@@ -2627,7 +2659,7 @@ void TestEndToEnd::modalWindowFollowsWorkspace()
     QCOMPARE(pollFor(workspaces, [&](const QString &s) { return s == both; }), both);
 
     // Brought back as from the task bar: the main window activated.
-    const ToolRun activate = m_x.tool(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QString::number(window)});
+    const ToolRun activate = m_x.tool(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QString::number(window)});
     QVERIFY(activate.finished);
     QVERIFY2(m_x.waitForFocus(dialog),
              qPrintable(QStringLiteral("the dialog %1 did not get the input focus: it is at %2, workspaces %3; %4")
