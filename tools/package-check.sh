@@ -51,7 +51,7 @@ if ! unmet=$(cd "$top" && dpkg-checkbuilddeps 2>&1); then
         exit 0
     fi
     say "installing the build dependencies"
-    (cd "$top" && DEBIAN_FRONTEND=noninteractive apt-get build-dep -y -q ./ >&2) ||
+    (cd "$top" && DEBIAN_FRONTEND=noninteractive apt-get build-dep -y -q -o DPkg::Lock::Timeout=600 ./ >&2) ||
         fail "apt-get build-dep did not install the build dependencies"
 fi
 
@@ -222,6 +222,13 @@ if ! command -v autopkgtest >/dev/null 2>&1; then
 elif [[ $(id -u) -ne 0 ]]; then
     say "SKIPPED the autopkgtest: it installs the package, which only root may do"
 else
+    # Two checks on one machine (two clones tested at once) would install and
+    # purge the one package under each other: this part is run by one check
+    # at a time, and apt waits for the package database as setup.sh's does.
+    lockdir=/run/lock
+    [[ -d $lockdir ]] || lockdir=/tmp
+    exec 9>"$lockdir/pocitko-package-check.lock"
+    flock -w 1800 9 || fail "another package check held the autopkgtest's lock for 30 minutes"
     installed_before=$(dpkg-query -W -f='${Status}' pocitko 2>/dev/null | grep -c ' installed$' || true)
     say "running the autopkgtest (debian/tests)"
     status=0
@@ -229,7 +236,8 @@ else
     files=$(dpkg -L pocitko 2>/dev/null || true)
     if [[ $installed_before -eq 0 ]]; then
         # The way the README gives to remove everything.
-        DEBIAN_FRONTEND=noninteractive apt-get purge -y -q pocitko >"$work/purge.log" 2>&1 || {
+        DEBIAN_FRONTEND=noninteractive apt-get purge -y -q -o DPkg::Lock::Timeout=600 pocitko \
+            >"$work/purge.log" 2>&1 || {
             cat "$work/purge.log" >&2
             fail "apt-get purge pocitko failed"
         }
