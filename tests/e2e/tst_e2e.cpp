@@ -2659,7 +2659,7 @@ void TestEndToEnd::modalWindowFollowsWorkspace()
     QCOMPARE(pollFor(workspaces, [&](const QString &s) { return s == both; }), both);
 
     // Brought back as from the task bar: the main window activated.
-    const ToolRun activate = m_x.tool(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QString::number(window)});
+    const ToolRun activate = m_x.tool(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QString::number(window)});
     QVERIFY(activate.finished);
     QVERIFY2(m_x.waitForFocus(dialog),
              qPrintable(QStringLiteral("the dialog %1 did not get the input focus: it is at %2, workspaces %3; %4")
