@@ -973,7 +973,10 @@ void TestEndToEnd::keyboardMenuStaysUnderThePointer()
     QVERIFY(m_x.tool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(firstItem.x()),
                                                  QString::number(firstItem.y())})
                 .ok());
-    if (otherProgram)
+    // The main window given the keyboard back: by the window manager's
+    // activation, or directly where it takes no such request (twm).
+    if (otherProgram
+        && !m_x.tool(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QString::number(window)}).ok())
         QVERIFY(m_x.tool(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QString::number(window)}).ok());
     QCOMPARE(pollFor([&] { return m_x.focusedWindow(); }, [&](Wid focused) { return focused == window; }), window);
     const WidList before = m_x.viewableWindows(true);
@@ -994,9 +997,13 @@ void TestEndToEnd::keyboardMenuStaysUnderThePointer()
              qPrintable(QStringLiteral("the menu closed; windows now: ") + toString(m_x.viewableWindows(true))));
     if (otherProgram) {
         QVERIFY(m_x.tool(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QString::number(other)}).ok());
-        QVERIFY2(pollFor([&] { return m_x.viewableWindows(true).contains(popup); }, [](bool open) { return !open; })
-                     == false,
-                 "the menu stayed open");
+        const bool closed =
+            !pollFor([&] { return m_x.viewableWindows(true).contains(popup); }, [](bool open) { return !open; });
+        // A window manager that gives the focus back at once (KWin) leaves
+        // the program the keyboard.
+        if (!closed && m_x.focusedWindow() != other)
+            QSKIP("the window manager does not leave the focus on another program's window that takes it");
+        QVERIFY2(closed, "the menu stayed open");
         return;
     }
     QVERIFY(m_x.keys({QStringLiteral("Return")}));
