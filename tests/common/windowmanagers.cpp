@@ -70,9 +70,31 @@ constexpr std::array<Switch, 3> kSwitches{{
     {"focus", "pointer", &WindowManager::focusFollowsPointer},
 }};
 
+// The keys whose value is a list of words, each a list of the entry.
+struct WordList
+{
+    const char *key;
+    QStringList WindowManager::*list;
+};
+constexpr std::array<WordList, 7> kWordLists{{
+    {"command", &WindowManager::command},
+    {"packages", &WindowManager::packages},
+    {"stubs", &WindowManager::stubs},
+    {"env", &WindowManager::env},
+    {"ready", &WindowManager::ready},
+    {"answers", &WindowManager::answers},
+    {"checks", &WindowManager::checks},
+}};
+
 // One "key = value" line into the entry.
 bool take(WindowManager *entry, const QString &key, const QString &value, QString *why)
 {
+    for (const WordList &known : kWordLists) {
+        if (key == QLatin1String(known.key)) {
+            entry->*known.list = words(value);
+            return true;
+        }
+    }
     for (const Switch &known : kSwitches) {
         if (key != QLatin1String(known.key))
             continue;
@@ -83,21 +105,7 @@ bool take(WindowManager *entry, const QString &key, const QString &value, QStrin
         entry->*known.on = true;
         return true;
     }
-    if (key == u"command") {
-        entry->command = words(value);
-    } else if (key == u"packages") {
-        entry->packages = words(value);
-    } else if (key == u"stubs") {
-        entry->stubs = words(value);
-    } else if (key == u"env") {
-        entry->env = words(value);
-    } else if (key == u"ready") {
-        entry->ready = words(value);
-    } else if (key == u"answers") {
-        entry->answers = words(value);
-    } else if (key == u"checks") {
-        entry->checks = words(value);
-    } else if (key == u"home-file") {
+    if (key == u"home-file") {
         const QStringList names = words(value);
         if (names.size() != 2 || names.first().contains(u'/') || names.last().contains(u'/')) {
             *why = QStringLiteral("home-file %1: a name and a file beside the table").arg(value);
