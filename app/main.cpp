@@ -1,4 +1,5 @@
 #include "app/startup.h"
+#include "toolkit/fonts.h"
 #include "toolkit/tapplication.h"
 
 #include <cstdio>
@@ -126,6 +127,8 @@ int main(int argc, char *argv[])
     if (!displayNamed(argc, argv))
         return 1;
 
+    // Fontconfig reads its configuration while Qt connects to the display.
+    fonts::prepareInBackground();
     TApplication application(argc, argv);
 
     try {
