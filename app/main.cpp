@@ -1,4 +1,5 @@
 #include "app/startup.h"
+#include "store/datafiles.h"
 #include "toolkit/fonts.h"
 #include "toolkit/tapplication.h"
 
@@ -127,8 +128,10 @@ int main(int argc, char *argv[])
     if (!displayNamed(argc, argv))
         return 1;
 
-    // Fontconfig reads its configuration while Qt connects to the display.
+    // Fontconfig reads its configuration, and the message file is read,
+    // while Qt connects to the display.
     fonts::prepareInBackground();
+    readMessagesAhead();
     TApplication application(argc, argv);
 
     try {

@@ -32,6 +32,18 @@ void EnsureDataFiles(CodePageItems &messages, qint32 &limit, ButtonText &buttonT
 // items stay as they were.
 void LoadMessages(CodePageItems &items);
 
+// Reads the message file and finds its lines on a thread of its own, ahead
+// of the start-up's LoadMessages (through EnsureDataFiles), which takes what
+// was read when the file it opens is the very file read ahead, unchanged
+// since (the same device, node, size and times); otherwise, and on any
+// failure ahead, it reads the file itself, as it would have. What was read
+// ahead is for the first load alone: EnsureDataFiles drops it at its end
+// (dropMessagesReadAhead), taken or not.
+void readMessagesAhead();
+void dropMessagesReadAhead();
+// Waits until the reading ahead, if any, has ended (the load does so first).
+void waitForMessagesReadAhead();
+
 // Writes every item to the message file, replacing its content whole.
 // Throws EFCreateError or EWriteError; the old file then stays as it was.
 void SaveMessages(const CodePageItems &items);

@@ -107,6 +107,10 @@ void writeDefault(DataFile file, const QByteArray &bytes)
 
 void EnsureDataFiles(CodePageItems &messages, qint32 &limit, ButtonText &buttonText)
 {
+    // What was read ahead of the start-up is for its load alone.
+    struct Drop {
+        ~Drop() { dropMessagesReadAhead(); }
+    } drop;
     // 1. The message file: loaded when it is there, created when it is not.
     // One that is there but cannot be read is an error, never a reason to
     // make a new one over it.

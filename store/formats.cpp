@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -98,10 +99,21 @@ QByteArray joinMessages(const CodePageItems &items)
 
 void assignMessages(CodePageItems &items, const QByteArray &bytes)
 {
-    bool eachEnded = false;
-    const QList<CodePageItems::Span> spans = messageSpans(bytes, &eachEnded);
-    items.assignSpans(bytes, spans, kMessageEnd,
-                      eachEnded ? CodePageItems::Layout::EachEnded : CodePageItems::Layout::Unknown);
+    assignMessages(items, scanMessages(bytes));
+}
+
+MessageList scanMessages(QByteArray bytes)
+{
+    MessageList list;
+    list.spans = messageSpans(bytes, &list.eachEnded);
+    list.bytes = std::move(bytes);
+    return list;
+}
+
+void assignMessages(CodePageItems &items, const MessageList &list)
+{
+    items.assignSpans(list.bytes, list.spans, kMessageEnd,
+                      list.eachEnded ? CodePageItems::Layout::EachEnded : CodePageItems::Layout::Unknown);
 }
 
 QByteArray textModeRead(QByteArrayView raw, bool *ended)

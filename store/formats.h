@@ -41,6 +41,17 @@ QByteArray joinMessages(const CodePageItems &items);
 // its spans, and the message end after each item added later.
 void assignMessages(CodePageItems &items, const QByteArray &bytes);
 
+// A message file's bytes with their spans found (messageSpans), ready to be
+// given to items; made where the items are not at hand (on another thread).
+struct MessageList
+{
+    QByteArray bytes;
+    QList<CodePageItems::Span> spans;
+    bool eachEnded = true;
+};
+MessageList scanMessages(QByteArray bytes);
+void assignMessages(CodePageItems &items, const MessageList &list);
+
 // --- Text mode --------------------------------------------------------------
 
 // What a text-mode reader sees of raw bytes: every CR (0x0D) is dropped and

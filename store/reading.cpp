@@ -5,7 +5,10 @@
 #include "store/regularfile.h"
 
 #include <cerrno>
+#include <optional>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 using namespace datafiles;
@@ -33,17 +36,92 @@ bool readTextFile(DataFile which, Reader &reader)
     return true;
 }
 
+// The message file as read ahead, and the file it was read from as it stood
+// after the read.
+struct ReadAhead
+{
+    struct stat file;
+    formats::MessageList messages;
+};
+
+struct ReadingAhead
+{
+    std::thread thread;
+    std::optional<ReadAhead> result;
+    // A thread not waited for by the end would end the program with
+    // std::terminate.
+    ~ReadingAhead() { wait(); }
+    void wait()
+    {
+        if (thread.joinable())
+            thread.join();
+    }
+} g_ahead;
+
+// What was read ahead, waited for, and taken: there is none afterwards.
+std::optional<ReadAhead> takeReadAhead()
+{
+    g_ahead.wait();
+    std::optional<ReadAhead> taken = std::move(g_ahead.result);
+    g_ahead.result.reset();
+    return taken;
+}
+
+bool sameFileUnchanged(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size
+           && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec
+           && a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
 } // namespace
+
+void readMessagesAhead()
+{
+    if (g_ahead.thread.joinable() || g_ahead.result)
+        return;
+    try {
+        g_ahead.thread = std::thread([] {
+            const FileDescriptor file(openRegularForReading(DataFile::Messages));
+            QByteArray bytes;
+            struct stat st;
+            if (!file.isOpen() || !readWhole(file.get(), bytes) || ::fstat(file.get(), &st) != 0)
+                return;
+            g_ahead.result = ReadAhead{st, formats::scanMessages(std::move(bytes))};
+        });
+    } catch (const std::system_error &) {
+        // No thread: the load reads the file itself.
+    }
+}
 
 void LoadMessages(CodePageItems &items)
 {
+    // Taken whatever comes of this load: it is for one load at most.
+    std::optional<ReadAhead> ahead = takeReadAhead();
     const FileDescriptor file(openRegularForReading(DataFile::Messages));
-    QByteArray bytes;
-    if (!file.isOpen() || !readWhole(file.get(), bytes))
+    if (!file.isOpen())
         throw EFOpenError(messageFilePath());
     struct stat st;
+    if (ahead && ::fstat(file.get(), &st) == 0 && sameFileUnchanged(ahead->file, st)) {
+        rememberMessageFile(&st);
+        formats::assignMessages(items, ahead->messages);
+        return;
+    }
+    QByteArray bytes;
+    if (!readWhole(file.get(), bytes))
+        throw EFOpenError(messageFilePath());
     rememberMessageFile(::fstat(file.get(), &st) == 0 ? &st : nullptr);
     formats::assignMessages(items, bytes);
+}
+
+void dropMessagesReadAhead()
+{
+    takeReadAhead();
+}
+
+void waitForMessagesReadAhead()
+{
+    g_ahead.wait();
 }
 
 bool ReadLimit(qint32 &value)

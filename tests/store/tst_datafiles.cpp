@@ -33,6 +33,10 @@ private Q_SLOTS:
     void loadFiftyMegabytes();
     void loadMegabytesOfLineFeeds();
     void loadFailureLeavesList();
+    void loadTakesWhatWasReadAheadOnlyIfUnchanged_data();
+    void loadTakesWhatWasReadAheadOnlyIfUnchanged();
+    void readAheadForTheFirstLoadAlone();
+    void programEndingWhileReadingAhead();
 
     // SaveMessages
     void saveMessages_data();
@@ -469,6 +473,107 @@ void TestDataFiles::loadFailureLeavesList()
     QVERIFY(QDir().mkpath(kMessages));
     QCOMPARE(errorOf([&] { LoadMessages(list); }), QStringLiteral("Cannot open file Data/sms.txt"));
     QCOMPARE(list.toList(), QStringList{"kept"});
+}
+
+// The file read ahead of the start-up is taken only where it is the file
+// the load opens, unchanged since; after any change the load reads anew.
+void TestDataFiles::loadTakesWhatWasReadAheadOnlyIfUnchanged_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QStringList>("items"); // empty: the load fails
+    const QStringList before{"jedna", "dva"};
+    const QStringList after{"tri", "styri"};
+    QTest::newRow("unchanged") << QString() << before;
+    QTest::newRow("replaced, as another copy saves") << QStringLiteral("replace") << after;
+    QTest::newRow("rewritten in place, same size") << QStringLiteral("rewrite") << after;
+    QTest::newRow("grown") << QStringLiteral("append") << QStringList{"jedna", "dva", "tri"};
+    QTest::newRow("removed") << QStringLiteral("remove") << QStringList();
+}
+
+void TestDataFiles::loadTakesWhatWasReadAheadOnlyIfUnchanged()
+{
+    QFETCH(QString, change);
+    QFETCH(QStringList, items);
+    QVERIFY(makeData());
+    QVERIFY(writeBytes(kMessages, "jedna\r\ndva\r\n"));
+    readMessagesAhead();
+    waitForMessagesReadAhead();
+
+    if (change == QLatin1String("replace")) {
+        QVERIFY(writeBytes(QStringLiteral("Data/new.txt"), "tri\r\nstyri\r\n"));
+        QCOMPARE(::rename("Data/new.txt", "Data/sms.txt"), 0);
+    } else if (change == QLatin1String("rewrite")) {
+        // The same length over the same bytes, and a time of its own (a
+        // write within the same tick of the clock may keep the old one).
+        QFile file(kMessages);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QCOMPARE(file.write("tri\r\nstyri\r\n"), qint64(12));
+        file.close();
+        const struct timespec times[2] = {{0, UTIME_OMIT}, {1000000000, 0}};
+        QCOMPARE(::utimensat(AT_FDCWD, "Data/sms.txt", times, 0), 0);
+    } else if (change == QLatin1String("append")) {
+        QFile file(kMessages);
+        QVERIFY(file.open(QIODevice::Append));
+        QCOMPARE(file.write("tri\r\n"), qint64(5));
+    } else if (change == QLatin1String("remove")) {
+        QCOMPARE(::unlink("Data/sms.txt"), 0);
+    }
+
+    TStrings list;
+    list.assign({"old"});
+    if (items.isEmpty()) {
+        QCOMPARE(errorOf([&] { LoadMessages(list); }), QStringLiteral("Cannot open file Data/sms.txt"));
+        QCOMPARE(list.toList(), QStringList{"old"});
+        return;
+    }
+    LoadMessages(list);
+    QCOMPARE(list.toList(), items);
+    // What was loaded is what this copy knows of the file: no other copy's
+    // save to take in.
+    QVERIFY(!MessagesChangedOnDisk());
+    // Saved back, byte for byte what was loaded.
+    SaveMessages(list);
+    QCOMPARE(readBytes(kMessages), QByteArray(items.join(QStringLiteral("\r\n")).toLatin1() + "\r\n"));
+}
+
+// The start-up's load takes what was read ahead, and a later load reads
+// what another copy saved since.
+void TestDataFiles::readAheadForTheFirstLoadAlone()
+{
+    QVERIFY(makeData());
+    QVERIFY(writeBytes(kMessages, "a\r\nb\r\n"));
+    QVERIFY(writeBytes(kLimit, "160\r\n"));
+    QVERIFY(writeBytes(kButton, "x"));
+    readMessagesAhead();
+    TStrings messages;
+    qint32 limit = 0;
+    ButtonText text = {};
+    EnsureDataFiles(messages, limit, text);
+    QCOMPARE(messages.toList(), (QStringList{"a", "b"}));
+    QCOMPARE(limit, 160);
+
+    QVERIFY(writeBytes(QStringLiteral("Data/new.txt"), "c\r\n"));
+    QCOMPARE(::rename("Data/new.txt", "Data/sms.txt"), 0);
+    QVERIFY(MessagesChangedOnDisk());
+    LoadMessages(messages);
+    QCOMPARE(messages.toList(), QStringList{"c"});
+}
+
+// A program that ends while the file is still being read ahead (or before
+// anything took it) ends as it should, not with an abort.
+void TestDataFiles::programEndingWhileReadingAhead()
+{
+    QVERIFY(makeData());
+    QByteArray many;
+    for (int i = 0; i < 20000; ++i)
+        many += "správa " + QByteArray::number(i) + "\r\n";
+    QVERIFY(writeBytes(kMessages, many));
+    QProcess program;
+    program.start(QStringLiteral(POCITKO_READ_AHEAD), {});
+    QVERIFY2(program.waitForFinished(30000), "the program did not end");
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    QCOMPARE(readBytes(kMessages), many);
 }
 
 // --- SaveMessages ---------------------------------------------------------------
