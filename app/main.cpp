@@ -1,6 +1,5 @@
 #include "app/startup.h"
 #include "store/datafiles.h"
-#include "toolkit/fonts.h"
 #include "toolkit/tapplication.h"
 
 #include <cstdio>
@@ -128,9 +127,9 @@ int main(int argc, char *argv[])
     if (!displayNamed(argc, argv))
         return 1;
 
-    // Fontconfig reads its configuration, and the message file is read,
-    // while Qt connects to the display.
-    fonts::prepareInBackground();
+    // The message file is read while Qt connects to the display. (Nothing
+    // that reads the environment may run beside this: Qt and the platform
+    // plugins change it as they start, see store/datafiles.h.)
     readMessagesAhead();
     TApplication application(argc, argv);
 

@@ -3,10 +3,6 @@
 #include <QObject>
 #include <QPointer>
 
-#include <fontconfig/fontconfig.h>
-
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -76,7 +72,6 @@ std::vector<std::pair<QPointer<QObject>, std::function<void()>>> g_pending;
 
 Batch::Batch()
 {
-    waitUntilPrepared();
     ++g_batches;
 }
 
@@ -100,37 +95,6 @@ bool Batch::open()
 void Batch::later(QObject *control, std::function<void()> apply)
 {
     g_pending.emplace_back(control, std::move(apply));
-}
-
-namespace {
-
-// Waited for at the latest as the program ends: a thread not waited for by
-// then, even one long finished, ends the program with std::terminate.
-struct Preparation
-{
-    std::thread thread;
-    ~Preparation() { waitUntilPrepared(); }
-} g_preparation;
-
-} // namespace
-
-void prepareInBackground()
-{
-    if (g_preparation.thread.joinable())
-        return;
-    try {
-        // What the font database does first: fontconfig's own
-        // initialisation, safe from any thread.
-        g_preparation.thread = std::thread([] { FcInit(); });
-    } catch (const std::system_error &) {
-        // No thread: Qt initialises fontconfig itself when it first needs it.
-    }
-}
-
-void waitUntilPrepared()
-{
-    if (g_preparation.thread.joinable())
-        g_preparation.thread.join();
 }
 
 } // namespace fonts

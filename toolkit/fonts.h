@@ -45,14 +45,4 @@ public:
     static void later(QObject *control, std::function<void()> apply);
 };
 
-// Fontconfig reads its configuration (some thirty files of XML on a Debian
-// desktop) and the list of installed faces the first time any font is
-// looked for: a fifth of a start-up's work, all of it before the first
-// window can be laid out. prepareInBackground() has that done on a thread
-// of its own while the application connects to the display; the first
-// design (a Batch) waits for the thread, so it is never done twice. Where no
-// thread can be had, it is done when Qt first needs it, as it always was.
-void prepareInBackground();
-void waitUntilPrepared();
-
 } // namespace fonts

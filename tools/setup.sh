@@ -4,7 +4,7 @@
 # What building and running need.
 POCITKO_PACKAGES=(
   build-essential cmake
-  qt6-base-dev qt6-qpa-plugins libgl-dev pkg-config libxcb1-dev libfontconfig-dev
+  qt6-base-dev qt6-qpa-plugins libgl-dev pkg-config libxcb1-dev
   # Wayland's client headers: whether a compositor frames the windows.
   libwayland-dev
   fonts-liberation2 fonts-dejavu-core qt6-translations-l10n

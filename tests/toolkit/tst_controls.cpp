@@ -19,7 +19,6 @@
 #include <QLibraryInfo>
 #include <QMenu>
 #include <QHelpEvent>
-#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QToolTip>
@@ -889,25 +888,6 @@ private Q_SLOTS:
         }
         QCOMPARE(edit->font().styleStrategy(), QFont::PreferDefault);
         QCOMPARE(window.findChildren<TStaticText *>().size(), 0);
-    }
-
-    // A program that has fontconfig prepared in the background and ends
-    // before any window (so before anything waits for the preparation)
-    // still ends as it should, not with an abort.
-    void preparationEndsWithTheProgram_data()
-    {
-        QTest::addColumn<QStringList>("arguments");
-        QTest::newRow("once") << QStringList();
-        QTest::newRow("asked twice") << QStringList{QStringLiteral("twice")};
-    }
-    void preparationEndsWithTheProgram()
-    {
-        QFETCH(QStringList, arguments);
-        QProcess program;
-        program.start(QStringLiteral(POCITKO_FONT_PREPARATION), arguments);
-        QVERIFY2(program.waitForFinished(30000), "the program did not end");
-        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(program.exitCode(), 0);
     }
 };
 
