@@ -123,6 +123,8 @@ public:
     bool mounted() const { return m_mounted; }
     QString why() const { return m_why; }
     QString path() const { return m_path; }
+    // The FUSE daemon, a child of this process; -1 where none runs.
+    pid_t daemonPid() const { return m_daemon; }
 
 private:
     bool isFuse() const
@@ -153,6 +155,9 @@ private:
             if (in < 0 || out < 0 || ::dup2(in, STDIN_FILENO) < 0 || ::dup2(out, STDOUT_FILENO) < 0
                 || ::dup2(out, STDERR_FILENO) < 0)
                 ::_exit(127);
+            // Nothing else of the test's: a pipe end the test waits on stays
+            // with the test.
+            ::close_range(3, ~0U, 0);
             ::execv(argv[0], argv.data());
             ::_exit(127);
         }
