@@ -528,11 +528,15 @@ void TestTwoCopies::fatMountEndsWithAKilledTest()
     if (test == 0) {
         xtest::dieWithTest(parent);
         ::close(fds[0]);
-        // Never destroyed: the killed test runs no destructor.
+        // Never destroyed once up: the killed test runs no destructor.
         const FatMount *fat = new FatMount;
-        const QByteArray report = fat->mounted()
-                                      ? QByteArray::number(fat->daemonPid()) + ' ' + QFile::encodeName(fat->path())
-                                      : "skip " + fat->why().toUtf8();
+        QByteArray report;
+        if (fat->mounted()) {
+            report = QByteArray::number(fat->daemonPid()) + ' ' + QFile::encodeName(fat->path());
+        } else {
+            report = "skip " + fat->why().toUtf8();
+            delete fat; // its folder goes
+        }
         const char *p = report.constData();
         qsizetype left = report.size();
         while (left > 0) {
