@@ -64,7 +64,6 @@ public:
             return;
         }
         const QString image = m_dir.filePath(QStringLiteral("fat.img"));
-        const QString log = m_dir.filePath(QStringLiteral("fusefat.log"));
         m_path = m_dir.filePath(QStringLiteral("mnt"));
         QFile file(image);
         if (!file.open(QIODevice::WriteOnly) || !file.resize(qint64(megabytes) << 20) || !QDir().mkpath(m_path)) {
@@ -72,13 +71,14 @@ public:
             return;
         }
         file.close();
-        if (!run(mkfs, {"-F", "32", "-n", "POCITKO", image}, log)) {
-            m_why = QStringLiteral("mkfs.vfat failed: %1").arg(logText(log));
+        QString said;
+        if (!run(mkfs, {"-F", "32", "-n", "POCITKO", image}, &said)) {
+            m_why = QStringLiteral("mkfs.vfat failed: %1").arg(said);
             return;
         }
-        // In the foreground (-f), so that the daemon stays the test's child;
-        // it speaks about the volume on standard error, into the log.
-        m_daemon = start(fusefat, {"-f", "-o", "rw+,auto_unmount", image, m_path}, log);
+        // In the foreground (-f), so that the daemon stays the test's child.
+        m_daemon = start(fusefat, {"-f", "-o", "rw+,auto_unmount", image, m_path}, m_output.write);
+        m_output.closeWrite();
         if (m_daemon < 0) {
             m_why = QStringLiteral("cannot start fusefat");
             return;
@@ -89,7 +89,7 @@ public:
         while (!isFuse() && waited.elapsed() < 10000) {
             if (reap(m_daemon, &status, 0)) {
                 m_daemon = -1;
-                m_why = QStringLiteral("fusefat could not mount the image: %1").arg(logText(log));
+                m_why = QStringLiteral("fusefat could not mount the image: %1").arg(m_output.text());
                 return;
             }
             QThread::msleep(20);
@@ -106,7 +106,7 @@ public:
     {
         if (m_mounted) {
             const QString fusermount = QStandardPaths::findExecutable(QStringLiteral("fusermount3"));
-            if (fusermount.isEmpty() || !run(fusermount, {"-u", "-z", m_path}, {}))
+            if (fusermount.isEmpty() || !run(fusermount, {"-u", "-z", m_path}))
                 ::umount2(QFile::encodeName(m_path).constData(), MNT_DETACH);
         }
         // Unmounted, the daemon ends by itself; it is given a little time for
@@ -134,9 +134,50 @@ private:
         return ::statfs(QFile::encodeName(m_path).constData(), &fs) == 0 && long(fs.f_type) == kFuseMagic;
     }
 
-    // Starts program as a child that dies with the test, its output (both
-    // streams) appended to log, or thrown away where log is empty.
-    static pid_t start(const QString &program, const QStringList &arguments, const QString &log)
+    // What a child says, on both its streams, in a pipe that the child
+    // never waits on: once the pipe is full, the rest is dropped (fusefat
+    // tells of every request on standard error, megabytes a minute). What
+    // came first, the error of a program that failed, is read from it.
+    struct Output {
+        int read = -1;
+        int write = -1;
+        Output()
+        {
+            int fds[2];
+            if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
+                read = fds[0];
+                write = fds[1];
+            }
+        }
+        ~Output()
+        {
+            closeWrite();
+            if (read >= 0)
+                ::close(read);
+        }
+        Output(const Output &) = delete;
+        Output &operator=(const Output &) = delete;
+        void closeWrite()
+        {
+            if (write >= 0)
+                ::close(write);
+            write = -1;
+        }
+        QString text() const
+        {
+            QByteArray all;
+            char buffer[4096];
+            ssize_t n;
+            while (read >= 0 && ((n = ::read(read, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)))
+                if (n > 0)
+                    all.append(buffer, n);
+            return QString::fromLocal8Bit(all).trimmed();
+        }
+    };
+
+    // Starts program as a child that dies with the test, both its streams
+    // on output (thrown away where that is -1).
+    static pid_t start(const QString &program, const QStringList &arguments, int output)
     {
         std::vector<std::string> words{QFile::encodeName(program).toStdString()};
         for (const QString &argument : arguments)
@@ -145,13 +186,12 @@ private:
         for (std::string &word : words)
             argv.push_back(word.data());
         argv.push_back(nullptr);
-        const QByteArray output = log.isEmpty() ? QByteArray("/dev/null") : QFile::encodeName(log);
         const pid_t test = ::getpid();
         const pid_t pid = ::fork();
         if (pid == 0) {
             xtest::dieWithTest(test);
             const int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-            const int out = ::open(output.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+            const int out = output >= 0 ? output : ::open("/dev/null", O_WRONLY | O_CLOEXEC);
             if (in < 0 || out < 0 || ::dup2(in, STDIN_FILENO) < 0 || ::dup2(out, STDOUT_FILENO) < 0
                 || ::dup2(out, STDERR_FILENO) < 0)
                 ::_exit(127);
@@ -165,17 +205,21 @@ private:
     }
 
     // Runs program to its end (stopped after 20 s); true where it exits 0.
-    static bool run(const QString &program, const QStringList &arguments, const QString &log)
+    // What it said goes to said.
+    static bool run(const QString &program, const QStringList &arguments, QString *said = nullptr)
     {
-        const pid_t pid = start(program, arguments, log);
+        Output output;
+        const pid_t pid = start(program, arguments, output.write);
+        output.closeWrite();
         if (pid < 0)
             return false;
         int status = 0;
-        if (!reap(pid, &status, 20000)) {
+        const bool ended = reap(pid, &status, 20000);
+        if (!ended)
             stop(pid);
-            return false;
-        }
-        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (said)
+            *said = output.text();
+        return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
 
     // Waits up to ms milliseconds for the child to end and reaps it; false
@@ -211,13 +255,8 @@ private:
         }
     }
 
-    static QString logText(const QString &log)
-    {
-        QFile file(log);
-        return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()).trimmed() : QString();
-    }
-
     QTemporaryDir m_dir;
+    Output m_output; // the daemon's
     QString m_path;
     QString m_why;
     pid_t m_daemon = -1;
