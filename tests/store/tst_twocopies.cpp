@@ -1,8 +1,10 @@
 // Two copies in one folder: the change another copy made is seen, the lock
 // is held, waited for and given up at its deadline, and what a cut-short
-// save left goes; the same on a file system without hard links.
+// save left goes; the same on a file system without hard links, whose FAT
+// mount ends with a test that is killed.
 
 #include "storecases.h"
+#include "../common/diewithtest.h"
 
 class TestTwoCopies : public QObject
 {
@@ -27,6 +29,7 @@ private Q_SLOTS:
     void killBetweenNamingAndRenameLeavesOne();
     void noHardLinksNorExclusiveRenames();
     void firstRunAndSavesOnFat();
+    void fatMountEndsWithAKilledTest();
 
 private:
     std::unique_ptr<ScratchFolder> m_folder;
@@ -476,6 +479,119 @@ void TestTwoCopies::firstRunAndSavesOnFat()
     QCOMPARE(messages.toList(), (QStringList{"new", "items"}));
     QCOMPARE(limit, 160);
     QCOMPARE(buttonTextOf(text), QByteArray("new text"));
+}
+
+namespace {
+// Whether the process runs: neither gone nor ended and waiting to be reaped.
+bool runs(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    const qsizetype name = line.lastIndexOf(')');
+    return name >= 0 && line.size() > name + 2 && line.at(name + 2) != 'Z' && line.at(name + 2) != 'X';
+}
+
+QString commandOf(pid_t pid)
+{
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+    return comm.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(comm.readAll()).trimmed() : QString();
+}
+
+bool isMountPoint(const QString &path)
+{
+    QFile mounts(QStringLiteral("/proc/self/mounts"));
+    if (!mounts.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray where = QFile::encodeName(path);
+    for (const QByteArray &line : mounts.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() > 1 && fields.at(1) == where)
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+// The FAT mount of the case above ends with the test that made it: a test
+// killed while its mount is up (at CTest's timeout, say) leaves neither the
+// FUSE daemon running nor its file system mounted. A forked child stands for
+// that test; it says which daemon serves which mount, then is killed.
+void TestTwoCopies::fatMountEndsWithAKilledTest()
+{
+    int fds[2];
+    QCOMPARE(::pipe2(fds, O_CLOEXEC), 0);
+    const pid_t parent = ::getpid();
+    const pid_t test = ::fork();
+    QVERIFY(test >= 0);
+    if (test == 0) {
+        xtest::dieWithTest(parent);
+        ::close(fds[0]);
+        // Never destroyed once up: the killed test runs no destructor.
+        const FatMount *fat = new FatMount;
+        QByteArray report;
+        if (fat->mounted()) {
+            report = QByteArray::number(fat->daemonPid()) + ' ' + QFile::encodeName(fat->path());
+        } else {
+            report = "skip " + fat->why().toUtf8();
+            delete fat; // its folder goes
+        }
+        const char *p = report.constData();
+        qsizetype left = report.size();
+        while (left > 0) {
+            const ssize_t n = ::write(fds[1], p, size_t(left));
+            if (n <= 0)
+                break;
+            p += n;
+            left -= n;
+        }
+        ::close(fds[1]);
+        for (;;)
+            ::pause();
+    }
+    ::close(fds[1]);
+    QByteArray report;
+    char buffer[512];
+    ssize_t n;
+    while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
+        if (n > 0)
+            report.append(buffer, n);
+    ::close(fds[0]);
+    const bool daemonRan = !report.startsWith("skip ") && runs(report.left(report.indexOf(' ')).toInt());
+    ::kill(test, SIGKILL);
+    int status = 0;
+    QCOMPARE(::waitpid(test, &status, 0), test);
+    if (report.startsWith("skip "))
+        QSKIP(report.mid(5).constData());
+    const qsizetype space = report.indexOf(' ');
+    bool ok = false;
+    const pid_t daemon = pid_t(report.left(space).toInt(&ok));
+    const QString path = QFile::decodeName(report.mid(space + 1));
+    QVERIFY2(ok && daemon > 0 && space > 0, report.constData());
+    // Whatever the outcome, nothing is left behind: the daemon, the mount
+    // and the killed test's temporary folder go.
+    struct Tidy {
+        pid_t daemon;
+        QString path;
+        ~Tidy()
+        {
+            if (runs(daemon))
+                ::kill(daemon, SIGKILL);
+            if (isMountPoint(path))
+                ::umount2(QFile::encodeName(path).constData(), MNT_DETACH);
+            QDir(QFileInfo(path).path()).removeRecursively();
+        }
+    } tidy{daemon, path};
+    QVERIFY(daemonRan);
+    QCOMPARE(commandOf(daemon), QStringLiteral("fusefat"));
+
+    QElapsedTimer waited;
+    waited.start();
+    while ((runs(daemon) || isMountPoint(path)) && waited.elapsed() < 10000)
+        QThread::msleep(20);
+    QVERIFY2(!runs(daemon), "the FUSE daemon outlived its test");
+    QVERIFY2(!isMountPoint(path), "the mount outlived its test");
 }
 
 POCITKO_GUILESS_MAIN_WITH_ROOT_CASES(TestTwoCopies)
