@@ -60,7 +60,7 @@ const char *qtOption(int argc, char *argv[], const char *name)
     return value;
 }
 
-bool startsWith(const std::string &text, const char *prefix)
+bool hasPrefix(const std::string &text, const char *prefix)
 {
     return text.compare(0, std::strlen(prefix), prefix) == 0;
 }
@@ -88,9 +88,9 @@ bool displayNamed(int argc, char *argv[])
         from = end == std::string::npos ? end : end + 1;
         if (name.empty())
             continue;
-        if (startsWith(name, "xcb"))
+        if (hasPrefix(name, "xcb"))
             needsX = true;
-        else if (startsWith(name, "wayland"))
+        else if (hasPrefix(name, "wayland"))
             needsWayland = true;
         else
             return true;

@@ -113,6 +113,34 @@ const struct {
     const char *name;
 } kTargets[] = {{Target::Messages, "sms.txt"}, {Target::Limit, "sms1.txt"}, {Target::Button, "sms2.txt"}};
 
+// Writes all of bytes to fd, as far as it takes them (a child's report to
+// its test).
+inline void writeAll(int fd, const QByteArray &bytes)
+{
+    const char *p = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, size_t(left));
+        if (n <= 0)
+            break;
+        p += n;
+        left -= n;
+    }
+}
+
+// Reads fd to its end, and closes it (a child's report, read by its test).
+inline QByteArray readAllAndClose(int fd)
+{
+    QByteArray bytes;
+    char buffer[512];
+    ssize_t n;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
+        if (n > 0)
+            bytes.append(buffer, n);
+    ::close(fd);
+    return bytes;
+}
+
 // Runs body in a forked child and returns what it reports: an empty text
 // when all went well, otherwise what went wrong. Nothing of the test
 // framework runs in the child.
@@ -134,25 +162,11 @@ inline QString runInChild(const std::function<QString()> &body)
         } catch (...) {
             report = "unexpected exception";
         }
-        const char *p = report.constData();
-        qsizetype left = report.size();
-        while (left > 0) {
-            const ssize_t n = ::write(fds[1], p, size_t(left));
-            if (n <= 0)
-                break;
-            p += n;
-            left -= n;
-        }
+        writeAll(fds[1], report);
         ::_exit(0);
     }
     ::close(fds[1]);
-    QByteArray report;
-    char buffer[512];
-    ssize_t n;
-    while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
-        if (n > 0)
-            report.append(buffer, n);
-    ::close(fds[0]);
+    const QByteArray report = readAllAndClose(fds[0]);
     int status = 0;
     ::waitpid(pid, &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)

@@ -537,27 +537,13 @@ void TestTwoCopies::fatMountEndsWithAKilledTest()
             report = "skip " + fat->why().toUtf8();
             delete fat; // its folder goes
         }
-        const char *p = report.constData();
-        qsizetype left = report.size();
-        while (left > 0) {
-            const ssize_t n = ::write(fds[1], p, size_t(left));
-            if (n <= 0)
-                break;
-            p += n;
-            left -= n;
-        }
+        writeAll(fds[1], report);
         ::close(fds[1]);
         for (;;)
             ::pause();
     }
     ::close(fds[1]);
-    QByteArray report;
-    char buffer[512];
-    ssize_t n;
-    while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
-        if (n > 0)
-            report.append(buffer, n);
-    ::close(fds[0]);
+    const QByteArray report = readAllAndClose(fds[0]);
     const bool daemonRan = !report.startsWith("skip ") && runs(report.left(report.indexOf(' ')).toInt());
     ::kill(test, SIGKILL);
     int status = 0;
