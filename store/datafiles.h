@@ -35,10 +35,10 @@ void LoadMessages(CodePageItems &items);
 // Reads the message file and finds its lines on a thread of its own, ahead
 // of the start-up's LoadMessages (through EnsureDataFiles), which takes what
 // was read when the file it opens is the very file read ahead, unchanged
-// since (the same device, node, size and times); otherwise, and on any
-// failure ahead, it reads the file itself, as it would have. What was read
-// ahead is for the first load alone: EnsureDataFiles drops it at its end
-// (dropMessagesReadAhead), taken or not. The thread runs beside Qt's start,
+// since (sameMessageFile, as the two copies' record counts a change);
+// otherwise, and on any failure ahead, it reads the file itself, as it
+// would have. What was read ahead is for the first load alone:
+// EnsureDataFiles drops it at its end (dropMessagesReadAhead), taken or not. The thread runs beside Qt's start,
 // which changes the environment and the locale as it goes (setenv,
 // unsetenv, setlocale: neither is safe beside a thread that reads them), so
 // it uses system calls and memory alone: no getenv, nothing of the locale.

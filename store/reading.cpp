@@ -67,13 +67,6 @@ std::optional<ReadAhead> takeReadAhead()
     return taken;
 }
 
-bool sameFileUnchanged(const struct stat &a, const struct stat &b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size
-           && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec
-           && a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
-}
-
 } // namespace
 
 void readMessagesAhead()
@@ -102,7 +95,7 @@ void LoadMessages(CodePageItems &items)
     if (!file.isOpen())
         throw EFOpenError(messageFilePath());
     struct stat st;
-    if (ahead && ::fstat(file.get(), &st) == 0 && sameFileUnchanged(ahead->file, st)) {
+    if (ahead && ::fstat(file.get(), &st) == 0 && sameMessageFile(ahead->file, st)) {
         rememberMessageFile(&st);
         formats::assignMessages(items, ahead->messages);
         return;

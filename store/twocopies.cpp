@@ -102,6 +102,11 @@ void rememberMessageFile(const struct stat *st)
     g_seen = st ? stampOf(*st) : Stamp();
 }
 
+bool sameMessageFile(const struct stat &a, const struct stat &b)
+{
+    return sameStamp(stampOf(a), stampOf(b));
+}
+
 } // namespace datafiles
 
 using namespace datafiles;

@@ -54,4 +54,9 @@ bool dataLockHeld();
 // What this copy last read or wrote of the message file: the status of the
 // file it read or wrote, or nullptr when it knows of none.
 void rememberMessageFile(const struct stat *st);
+
+// Whether two looks at the message file found the same file with the same
+// messages, as the record above tells another copy's save: the same device,
+// node, size and modification time.
+bool sameMessageFile(const struct stat &a, const struct stat &b);
 } // namespace datafiles
