@@ -38,10 +38,11 @@ void LoadMessages(CodePageItems &items);
 // since (sameMessageFile, as the two copies' record counts a change);
 // otherwise, and on any failure ahead, it reads the file itself, as it
 // would have. What was read ahead is for the first load alone:
-// EnsureDataFiles drops it at its end (dropMessagesReadAhead), taken or not. The thread runs beside Qt's start,
-// which changes the environment and the locale as it goes (setenv,
-// unsetenv, setlocale: neither is safe beside a thread that reads them), so
-// it uses system calls and memory alone: no getenv, nothing of the locale.
+// EnsureDataFiles drops it at its end (dropMessagesReadAhead), taken or not.
+// The thread runs beside Qt's start, which changes the environment and the
+// locale as it goes (setenv, unsetenv, setlocale: neither is safe beside a
+// thread that reads them), so it uses system calls and memory alone: no
+// getenv, nothing of the locale.
 void readMessagesAhead();
 void dropMessagesReadAhead();
 // Waits until the reading ahead, if any, has ended (the load does so first).
